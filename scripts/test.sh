@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the whole program, then common and core again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+. scripts/xvfb.sh
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTICKWELL_SANITIZE=ON \
+  -DSTICKWELL_WERROR=ON >/dev/null
+cmake --build build-sanitize
+(cd build-sanitize && ctest --output-on-failure -j2)
+echo "All tests passed."

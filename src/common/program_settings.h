@@ -1,0 +1,62 @@
+// The program's folders, its settings file (ProgramIni) and the box folder it works on.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace stickwell {
+
+inline constexpr const char* kConfigSection = "Config";
+inline constexpr int kDefaultEscKey = 27;
+inline constexpr int kRemapNotChosen = 2;
+
+// Fixed for the life of the process; every path is a Windows path.
+struct ProgramPaths {
+  std::string programDir;   // folder of the program file, with a trailing backslash
+  std::string programName;  // file name without its extension
+  std::string settingsDir;  // programDir + "StickwellSettings\"
+  std::string programIni;   // settingsDir + programName + ".ini"
+  std::string backupDir;    // settingsDir + "save\"
+
+  static ProgramPaths FromProgramFile(std::string_view programFile);
+};
+
+// NovoPath with a trailing backslash.
+std::string BoxDirOf(std::string_view novoPath);
+// NovoPath without a trailing backslash and without its drive part (first three characters).
+std::string BoxFolderName(std::string_view novoPath);
+// "DEVUDED" or "RIVIVAVUV", compared in upper case.
+bool IsKnownBoxName(std::string_view folderName);
+
+// The start-up check; shows nothing.
+bool SettingsAreValid(const ProgramPaths& paths);
+
+// What the settings dialog holds.
+struct ConfigEntries {
+  std::string novoPath;  // as typed
+  int nbPlayers = 2;
+  int remap = kRemapNotChosen;  // 0, 1, or 2 for not chosen
+  bool delXpadder = true;
+};
+// The dialog's values from ProgramIni, with the dialog's defaults.
+ConfigEntries ReadConfigEntries(const ProgramPaths& paths);
+// The first failing check's message (Windows-1252), or nothing when the entries can be saved.
+std::optional<std::string> CheckConfigEntries(const ConfigEntries& entries);
+// Writes NovoPath, nbPlayers, Remap and DelXpadder in that order; throws FileError.
+void WriteConfigEntries(const ProgramPaths& paths, const ConfigEntries& entries);
+
+// What the main window and the key mapper read once when they are created.
+struct ProgramSettings {
+  std::string boxDir;   // empty when NovoPath is missing
+  std::string boxName;  // the box folder name
+  int nbPlayers = 2;
+  bool remap = false;   // Remap is 1
+  bool delXpadder = true;
+  int escKey = kDefaultEscKey;
+  std::string mameCoin = "NONE";
+
+  static ProgramSettings Load(const ProgramPaths& paths);
+};
+
+}  // namespace stickwell

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/message_boxes.h"
+
+class QWidget;
+
+namespace stickwell {
+
+// Modal QMessageBox with the French button texts of the loaded translation.
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
+  MsgAnswer Show(MsgKind kind, const std::string& text, MsgButtons buttons) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace stickwell

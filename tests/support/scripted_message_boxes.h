@@ -1,0 +1,43 @@
+// A MessageBoxes for tests: records every box and returns queued answers.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/message_boxes.h"
+
+namespace stickwell::testing {
+
+class ScriptedMessageBoxes : public MessageBoxes {
+ public:
+  struct Shown {
+    MsgKind kind;
+    std::string text;
+    MsgButtons buttons;
+  };
+
+  void Queue(MsgAnswer answer) { answers_.push_back(answer); }
+  // Without a queued answer, OK boxes answer Ok and questions answer Cancel.
+  MsgAnswer Show(MsgKind kind, const std::string& text, MsgButtons buttons) override {
+    shown.push_back({kind, text, buttons});
+    if (!answers_.empty()) {
+      MsgAnswer a = answers_.front();
+      answers_.pop_front();
+      return a;
+    }
+    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const Shown& s : shown) t.push_back(s.text);
+    return t;
+  }
+
+  std::vector<Shown> shown;
+
+ private:
+  std::deque<MsgAnswer> answers_;
+};
+
+}  // namespace stickwell::testing
