@@ -14,7 +14,8 @@ std::string BigSettings() {
   std::string s;
   for (int sec = 0; sec < 100; ++sec) {
     s += "[Section " + std::to_string(sec) + "]\r\n";
-    for (int k = 0; k < 19; ++k) s += "Key_" + std::to_string(k) + "=value " + std::to_string(k) + "\r\n";
+    for (int k = 0; k < 19; ++k)
+      s += "Key_" + std::to_string(k) + "=value " + std::to_string(k) + "\r\n";
   }
   return s;  // 2,000 lines
 }

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpQtEnvironment(app);
 
-  ProgramPaths paths =
-      ProgramPaths::FromProgramFile(WindowsPath(QCoreApplication::applicationFilePath().toStdString()));
+  ProgramPaths paths = ProgramPaths::FromProgramFile(
+      WindowsPath(QCoreApplication::applicationFilePath().toStdString()));
   QtMessageBoxes boxes;
   bool ok = EnsureSettings(paths, [&] {
     TFConfig dialog(paths, boxes);

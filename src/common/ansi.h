@@ -8,5 +8,7 @@
 #include "common/text.h"
 
 namespace stickwell {
-inline std::string Ansi(std::string_view utf8) { return Utf8ToCp1252(utf8); }
+inline std::string Ansi(std::string_view utf8) {
+  return Utf8ToCp1252(utf8);
+}
 }  // namespace stickwell

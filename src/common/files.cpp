@@ -20,22 +20,33 @@ namespace fs = std::filesystem;
 namespace stickwell {
 
 FileError::FileError(std::string path, std::string reason)
-    : std::runtime_error(path + " : " + reason), path_(std::move(path)), reason_(std::move(reason)) {}
+    : std::runtime_error(path + " : " + reason),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
 
 namespace {
 
 std::string Reason(int err) {
   switch (err) {
-    case ENOENT: return Ansi("fichier ou dossier introuvable");
+    case ENOENT:
+      return Ansi("fichier ou dossier introuvable");
     case EACCES:
-    case EPERM: return Ansi("accès refusé");
-    case EROFS: return Ansi("support en lecture seule");
-    case ENOSPC: return Ansi("disque plein");
-    case EEXIST: return Ansi("le fichier existe déjà");
-    case EISDIR: return Ansi("c'est un dossier");
-    case ENOTDIR: return Ansi("un élément du chemin n'est pas un dossier");
-    case ENOTEMPTY: return Ansi("le dossier n'est pas vide");
-    default: return Utf8ToCp1252(std::strerror(err));
+    case EPERM:
+      return Ansi("accès refusé");
+    case EROFS:
+      return Ansi("support en lecture seule");
+    case ENOSPC:
+      return Ansi("disque plein");
+    case EEXIST:
+      return Ansi("le fichier existe déjà");
+    case EISDIR:
+      return Ansi("c'est un dossier");
+    case ENOTDIR:
+      return Ansi("un élément du chemin n'est pas un dossier");
+    case ENOTEMPTY:
+      return Ansi("le dossier n'est pas vide");
+    default:
+      return Utf8ToCp1252(std::strerror(err));
   }
 }
 
@@ -143,9 +154,9 @@ std::string WindowsPath(std::string_view hostPath) {
       std::string n = e->d_name;
       if (n.size() != 2 || n[1] != ':' || !std::isalpha(static_cast<unsigned char>(n[0]))) continue;
       std::string root = CanonicalOrSelf(dir + "/" + n);
-      bool inside = target == root || (target.size() > root.size() &&
-                                        target.compare(0, root.size(), root) == 0 &&
-                                        (root == "/" || target[root.size()] == '/'));
+      bool inside = target == root ||
+                    (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
+                     (root == "/" || target[root.size()] == '/'));
       if (inside && root.size() > best.size()) {
         best = root;
         bestLetter = UpperChar(n[0]);
@@ -216,7 +227,8 @@ void WriteHostAtomic(std::string_view path, const std::string& host, std::string
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) Fail(path, EISDIR);
-  if (exists && IsReadOnly(host, st)) throw FileError(std::string(path), Ansi("fichier en lecture seule"));
+  if (exists && IsReadOnly(host, st))
+    throw FileError(std::string(path), Ansi("fichier en lecture seule"));
   mode_t mode = exists ? (st.st_mode & 07777) : 0644;
 
   static std::mt19937_64 rng{std::random_device{}()};

@@ -16,14 +16,35 @@ struct Line {
   std::string text;  // without its line end
   std::string eol;   // "\r\n", "\n" or "" for a last line without one
   LineKind kind = LineKind::Other;
-  std::string name;  // trimmed section or key name
+  std::string name;   // trimmed section or key name
   std::string value;  // trimmed value, quotes kept (keys only)
 };
 
 struct Parsed {
   std::vector<Line> lines;
   bool crlf = true;  // line end for new lines
+  // Upper-cased "section" and "section\nkey" to the line of their first occurrence.
+  std::unordered_map<std::string, size_t> index;
 };
+
+std::string KeyOf(std::string_view section, std::string_view key) {
+  return AnsiUpperCase(Trim(section)) + '\n' + AnsiUpperCase(Trim(key));
+}
+
+void BuildIndex(Parsed& p) {
+  p.index.clear();
+  std::string section;
+  bool inSection = false;
+  for (size_t i = 0; i < p.lines.size(); ++i) {
+    const Line& l = p.lines[i];
+    if (l.kind == LineKind::Section) {
+      section = AnsiUpperCase(l.name);
+      inSection = p.index.emplace(section, i).second;  // later duplicates are not reachable
+    } else if (l.kind == LineKind::Key && inSection) {
+      p.index.emplace(section + '\n' + AnsiUpperCase(l.name), i);
+    }
+  }
+}
 
 Line ParseLine(std::string text, std::string eol) {
   Line l;
@@ -63,6 +84,7 @@ Parsed Parse(const std::string& data) {
     pos = nl + 1;
   }
   p.crlf = crlf >= lf;
+  BuildIndex(p);
   return p;
 }
 
@@ -117,11 +139,25 @@ struct CacheEntry {
 std::mutex g_mutex;
 std::unordered_map<std::string, CacheEntry> g_cache;
 
+// Host paths of the Windows paths already opened, so a cached read costs one stat.
+std::unordered_map<std::string, std::string> g_hosts;
+
 std::shared_ptr<const Parsed> Load(const std::string& windowsPath, std::string* hostOut = nullptr) {
-  std::string host = HostPath(windowsPath);
+  std::string host;
+  FileStamp stamp;
+  {
+    std::lock_guard lock(g_mutex);
+    auto known = g_hosts.find(windowsPath);
+    if (known != g_hosts.end()) host = known->second;
+  }
+  if (!host.empty()) stamp = StampOfHost(host);
+  if (!stamp.exists) {  // first use, or the file went away: resolve the path again
+    host = HostPath(windowsPath);
+    stamp = StampOfHost(host);
+  }
   if (hostOut) *hostOut = host;
-  FileStamp stamp = StampOfHost(host);
   std::lock_guard lock(g_mutex);
+  if (stamp.exists) g_hosts[windowsPath] = host;
   auto it = g_cache.find(host);
   if (it != g_cache.end() && it->second.stamp == stamp) return it->second.parsed;
   auto parsed = std::make_shared<Parsed>();
@@ -137,13 +173,16 @@ std::shared_ptr<const Parsed> Load(const std::string& windowsPath, std::string* 
 }
 
 void Store(const std::string& windowsPath, const std::string& host, Parsed parsed) {
+  BuildIndex(parsed);
   WriteWholeFile(windowsPath, Serialize(parsed));
   FileStamp stamp = StampOfHost(host);
   std::lock_guard lock(g_mutex);
   g_cache[host] = {stamp, std::make_shared<const Parsed>(std::move(parsed))};
 }
 
-std::string NewLineEnd(const Parsed& p) { return p.crlf ? "\r\n" : "\n"; }
+std::string NewLineEnd(const Parsed& p) {
+  return p.crlf ? "\r\n" : "\n";
+}
 
 // A line inserted after the file's last line needs that line to end first.
 void EnsureLastLineEnds(Parsed& p) {
@@ -155,20 +194,18 @@ void EnsureLastLineEnds(Parsed& p) {
 void ClearIniCache() {
   std::lock_guard lock(g_mutex);
   g_cache.clear();
+  g_hosts.clear();
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
   auto p = Load(path_);
-  Range r = FindSection(*p, section);
-  if (!r.found()) return std::string(fallback);
-  size_t k = FindKey(*p, r, key);
-  if (k == std::string::npos) return std::string(fallback);
-  return Unquote(p->lines[k].value);
+  auto it = p->index.find(KeyOf(section, key));
+  if (it == p->index.end()) return std::string(fallback);
+  return Unquote(p->lines[it->second].value);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
-  if (!ValueExists(section, key)) return fallback;
   return StrToIntDef(ReadString(section, key, ""), fallback);
 }
 
@@ -182,8 +219,7 @@ bool IniFile::SectionExists(std::string_view section) const {
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
   auto p = Load(path_);
-  Range r = FindSection(*p, section);
-  return r.found() && FindKey(*p, r, key) != std::string::npos;
+  return p->index.count(KeyOf(section, key)) != 0;
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {

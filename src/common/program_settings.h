@@ -51,7 +51,7 @@ struct ProgramSettings {
   std::string boxDir;   // empty when NovoPath is missing
   std::string boxName;  // the box folder name
   int nbPlayers = 2;
-  bool remap = false;   // Remap is 1
+  bool remap = false;  // Remap is 1
   bool delXpadder = true;
   int escKey = kDefaultEscKey;
   std::string mameCoin = "NONE";

@@ -4,7 +4,9 @@
 
 namespace stickwell {
 
-bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
+bool IsPathDelimiter(char c) {
+  return c == '\\' || c == '/';
+}
 
 std::string IncludeTrailingBackslash(std::string_view path) {
   std::string out(path);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +12,6 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "common/ini_file.h"
 #include "scripted_message_boxes.h"
@@ -60,8 +60,7 @@ TEST_F(ConfigDialogTest, GeometryAndCaptions) {
   EXPECT_EQ(dlg.btnCancel->text(), "Cancel");
   // The players box: made at run time, 57 x 21, left on the edit box, centred on its label.
   QRect label = dlg.lblNbJoueurs->geometry();
-  EXPECT_EQ(dlg.players->geometry(),
-            QRect(115, label.top() + (label.height() - 21) / 2, 57, 21));
+  EXPECT_EQ(dlg.players->geometry(), QRect(115, label.top() + (label.height() - 21) / 2, 57, 21));
   EXPECT_EQ(dlg.players->minimum(), 1);
   EXPECT_EQ(dlg.players->maximum(), 16);
   // Every caption fits in its control: the text's room is at least the text's width.

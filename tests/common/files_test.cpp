@@ -18,7 +18,8 @@ TEST(Files, DriveLettersResolveThroughTheMapAndComponentsIgnoreCase) {
   TempDrives drives;
   std::string d = drives.MapDrive('d');
   TempDrives::WriteHostFile(d + "/DEVUDED/Settings/Settings.ini", "x");
-  EXPECT_EQ(HostPath("D:\\devuded\\SETTINGS\\settings.INI"), drives.root() + "/dosdevices/d:/DEVUDED/Settings/Settings.ini");
+  EXPECT_EQ(HostPath("D:\\devuded\\SETTINGS\\settings.INI"),
+            drives.root() + "/dosdevices/d:/DEVUDED/Settings/Settings.ini");
   EXPECT_TRUE(FileExists("d:\\DevuDed\\Settings\\Settings.ini"));
   EXPECT_TRUE(DirectoryExists("D:\\DEVUDED\\settings\\"));
   EXPECT_FALSE(FileExists("D:\\DEVUDED\\Settings"));  // a folder is not a file

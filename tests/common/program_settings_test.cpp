@@ -141,8 +141,9 @@ TEST_F(SettingsTest, DefaultsForMissingOrBadValues) {
   EXPECT_EQ(s.escKey, 27);
   EXPECT_EQ(s.mameCoin, "NONE");
 
-  WriteIni("[Config]\r\nNovoPath=D:\\DEVUDED\r\nnbPlayers=4\r\nRemap=1\r\nDelXpadder=0\r\n"
-           "EscKey=10000003\r\nMameCoin=KEYCODE_5\r\n");
+  WriteIni(
+      "[Config]\r\nNovoPath=D:\\DEVUDED\r\nnbPlayers=4\r\nRemap=1\r\nDelXpadder=0\r\n"
+      "EscKey=10000003\r\nMameCoin=KEYCODE_5\r\n");
   s = ProgramSettings::Load(paths_);
   EXPECT_EQ(s.boxDir, "D:\\DEVUDED\\");
   EXPECT_EQ(s.boxName, "DEVUDED");

@@ -11,11 +11,11 @@ TEST(Text, Cp1252RoundTripsThroughUtf8) {
     std::string utf8;
   } cases[] = {
       {"abc", "abc"},
-      {"\xA4", "\xC2\xA4"},                    // ¤, the player-number sign
+      {"\xA4", "\xC2\xA4"},                            // ¤, the player-number sign
       {"D\xE9velopp\xE9", "D\xC3\xA9velopp\xC3\xA9"},  // Développé
-      {"\x80", "\xE2\x82\xAC"},                // €
-      {"\x9C\x8C", "\xC5\x93\xC5\x92"},        // œŒ
-      {"\xFF", "\xC3\xBF"},                    // ÿ
+      {"\x80", "\xE2\x82\xAC"},                        // €
+      {"\x9C\x8C", "\xC5\x93\xC5\x92"},                // œŒ
+      {"\xFF", "\xC3\xBF"},                            // ÿ
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8);
@@ -24,10 +24,12 @@ TEST(Text, Cp1252RoundTripsThroughUtf8) {
 }
 
 TEST(Text, Utf8OutsideTheCodePageAndBrokenBytesBecomeQuestionMarks) {
-  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");       // 中
-  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");             // cut sequence
-  EXPECT_EQ(Utf8ToCp1252("\xBF" "b"), "?b");          // stray continuation byte
-  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");    // undefined in the code page
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");  // 中
+  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");        // cut sequence
+  EXPECT_EQ(Utf8ToCp1252("\xBF"
+                         "b"),
+            "?b");                                  // stray continuation byte
+  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");  // undefined in the code page
 }
 
 TEST(Text, CaseRulesAgreeWithWindowsForTheCodePage) {

@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace stickwell::testing {
 
-std::string SourceDir() { return STICKWELL_SOURCE_DIR; }
+std::string SourceDir() {
+  return STICKWELL_SOURCE_DIR;
+}
 
 TempDrives::TempDrives() {
   std::string tmpl = (fs::temp_directory_path() / "stickwell-test-XXXXXX").string();
@@ -34,8 +36,8 @@ TempDrives::~TempDrives() {
     unsetenv("STICKWELL_DRIVES");
   std::error_code ec;
   // Tests make files read-only; give write access back so the folder can go.
-  for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(root_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(root_, ec);
   ClearIniCache();
@@ -44,7 +46,8 @@ TempDrives::~TempDrives() {
 std::string TempDrives::MapDrive(char letter) {
   std::string target = root_ + "/drive_" + std::string(1, letter);
   fs::create_directories(target);
-  std::string link = root_ + "/dosdevices/" + std::string(1, static_cast<char>(std::tolower(letter))) + ":";
+  std::string link =
+      root_ + "/dosdevices/" + std::string(1, static_cast<char>(std::tolower(letter))) + ":";
   std::error_code ec;
   fs::remove(link, ec);
   fs::create_directory_symlink(target, link);

@@ -9,6 +9,8 @@ QString ToQString(std::string_view ansi) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string FromQString(const QString& text) { return Utf8ToCp1252(text.toUtf8().toStdString()); }
+std::string FromQString(const QString& text) {
+  return Utf8ToCp1252(text.toUtf8().toStdString());
+}
 
 }  // namespace stickwell

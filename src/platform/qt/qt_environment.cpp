@@ -24,10 +24,13 @@ class WindowsMetricsStyle : public QProxyStyle {
       case PM_IndicatorWidth:
       case PM_IndicatorHeight:
       case PM_ExclusiveIndicatorWidth:
-      case PM_ExclusiveIndicatorHeight: return 13;
+      case PM_ExclusiveIndicatorHeight:
+        return 13;
       case PM_CheckBoxLabelSpacing:
-      case PM_RadioButtonLabelSpacing: return 3;
-      default: return QProxyStyle::pixelMetric(metric, option, widget);
+      case PM_RadioButtonLabelSpacing:
+        return 3;
+      default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
   }
 };
