@@ -1,0 +1,74 @@
+// The keyboard hook bridge: key presses and releases from the key sources reach the window's
+// two handlers, whose answer (handled or not) decides whether the key goes on to the focused
+// program. A hook library's "code;state" notifications take the same road.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/message_boxes.h"
+
+namespace stickwell {
+
+// One way of seeing keys: the program's own windows, the whole system, another program's window.
+class KeySource {
+ public:
+  // (virtual-key code, pressed) -> handled: a handled key is kept from the focused program
+  // where the source can do so.
+  using Sink = std::function<bool(int, bool)>;
+  virtual ~KeySource() = default;
+  // Prepares the source; false when it cannot work here.
+  virtual bool Load() = 0;
+  virtual void Start(Sink sink) = 0;
+  virtual void Stop() = 0;
+};
+
+class HookBridge {
+ public:
+  // Loads every source that can work here. When none can, shows "Impossible de charger la DLL
+  // hook.dll" and goes on without keys. HookEventsEnabled is then set exactly when one loaded.
+  void LoadHook(std::vector<std::unique_ptr<KeySource>> sources, MessageBoxes& boxes);
+  // On: the loaded sources start reporting; off: they stop.
+  void SetHookActive(bool on);
+  void UnloadHook();
+  bool Loaded() const { return !sources_.empty(); }
+
+  // A notification: identifier 0, text "code;state" of the given length. Returns the reply:
+  // 1 when a handler dealt with the key, else 0.
+  int HandleHookMessage(std::uintptr_t identifier, const char* text, std::size_t length);
+  // The same for a key a source saw.
+  bool Dispatch(int code, bool pressed);
+
+  std::function<bool(int)> OnHookKeyDown;
+  std::function<bool(int)> OnHookKeyUp;
+  // Cleared while a conversion may show a message box, so the keys that close it bind nothing.
+  bool HookEventsEnabled = false;
+
+ private:
+  std::vector<std::unique_ptr<KeySource>> sources_;
+  bool active_ = false;
+};
+
+// The process-wide bridge the windows share.
+HookBridge& Hook();
+
+// Mutes the hook for its lifetime and puts the previous state back.
+class HookMute {
+ public:
+  explicit HookMute(HookBridge& bridge) : bridge_(bridge), was_(bridge.HookEventsEnabled) {
+    bridge_.HookEventsEnabled = false;
+  }
+  ~HookMute() { bridge_.HookEventsEnabled = was_; }
+  HookMute(const HookMute&) = delete;
+  HookMute& operator=(const HookMute&) = delete;
+
+ private:
+  HookBridge& bridge_;
+  bool was_;
+};
+
+}  // namespace stickwell

@@ -1,0 +1,120 @@
+#include "common/joystick.h"
+
+#include "common/text.h"
+
+namespace stickwell {
+
+std::string ModelKeyName(const JoystickDevice& device) {
+  return "VID_" + device.VendorId() + "&PID_" + device.ProductId();
+}
+
+std::string OemKeyPath() {
+  return "\\System\\CurrentControlSet\\Control\\MediaProperties\\PrivateProperties\\Joystick\\OEM";
+}
+
+std::string CalibrationKeyPath(const std::string& modelKeyName) {
+  return "\\System\\CurrentControlSet\\Control\\MediaProperties\\PrivateProperties\\DirectInput\\" +
+         modelKeyName + "\\Calibration\\0";
+}
+
+JoystickList& Joysticks() {
+  static JoystickList list;
+  return list;
+}
+
+int HatDirection(int angle) {
+  if (angle < 0 || angle % 4500 != 0 || angle > 31500) return -1;
+  return angle / 4500;
+}
+
+void JoystickList::OpenJoysticks(JoystickBackend& backend, Registry& registry, bool recordModels) {
+  CloseJoysticks();
+  for (std::unique_ptr<JoystickDevice>& device : backend.Enumerate()) {
+    device->Read();  // a first reading, reporting nothing
+    TJoystickInfo info;
+    std::string model = ModelKeyName(*device);
+    if (recordModels) {
+      try {
+        registry.Write(OemKeyPath() + "\\" + model, "OEMName", RegValue::Text(device->Name()));
+      } catch (const std::exception&) {
+        // The list of seen models is a convenience; a store that cannot be written costs nothing.
+      }
+    }
+    info.JoystickId =
+        StrToIntDef(ReadRegistryText(registry, CalibrationKeyPath(model), "Joystick Id"), 0);
+    info.AxisStates.resize(device->AxisIndexes().size());
+    info.ButtonStates.resize(static_cast<size_t>(device->ButtonCount()));
+    info.PovStates.resize(static_cast<size_t>(device->HatCount()));
+    info.Device = std::move(device);
+    records_.push_back(std::move(info));
+  }
+}
+
+void JoystickList::CloseJoysticks() {
+  records_.clear();
+}
+
+void JoystickList::PollJoysticks() {
+  for (size_t jj = 0; jj < records_.size(); ++jj) {
+    int j = static_cast<int>(jj);
+    TJoystickInfo& rec = records_[jj];
+    if (OnJoystickFilter && !OnJoystickFilter(j)) continue;
+    rec.Device->Read();
+    const JoystickState& st = rec.Device->State();
+    if (!OnJoystickEvent) continue;  // read, but nothing changes and nothing is reported
+
+    const std::vector<int>& axisIndexes = rec.Device->AxisIndexes();
+    for (size_t a = 0; a < rec.AxisStates.size(); ++a) {
+      int value = a < st.axes.size() ? st.axes[a] : 0;
+      int index = axisIndexes[a];
+      AxisState& s = rec.AxisStates[a];
+      if (value >= kAxisPushedPositive) {
+        if (s.negative) Report(j, kJoyAxis, index, 1, kJoyRelease);
+        s.positive = true;
+        s.negative = false;
+        Report(j, kJoyAxis, index, 0, kJoyPress);
+      } else if (value <= kAxisPushedNegative) {
+        if (s.positive) Report(j, kJoyAxis, index, 0, kJoyRelease);
+        s.positive = false;
+        s.negative = true;
+        Report(j, kJoyAxis, index, 1, kJoyPress);
+      } else {
+        if (s.negative) Report(j, kJoyAxis, index, 1, kJoyRelease);
+        if (s.positive) Report(j, kJoyAxis, index, 0, kJoyRelease);
+        s.positive = s.negative = false;
+      }
+    }
+
+    for (size_t b = 0; b < rec.ButtonStates.size(); ++b) {
+      bool held = b < st.buttons.size() && st.buttons[b] != 0;
+      if (held) {
+        rec.ButtonStates[b] = true;
+        Report(j, kJoyButton, static_cast<int>(b), 0, kJoyPress);
+      } else if (rec.ButtonStates[b]) {
+        rec.ButtonStates[b] = false;
+        Report(j, kJoyButton, static_cast<int>(b), 0, kJoyRelease);
+      }
+    }
+
+    for (size_t h = 0; h < rec.PovStates.size(); ++h) {
+      // A fifth hat and beyond have no value in the state: they stay centred.
+      int d = h < st.hats.size() && h < kMaxHats ? HatDirection(st.hats[h]) : -1;
+      PovState& p = rec.PovStates[h];
+      int sub = static_cast<int>(h);
+      bool n = d == 7 || d == 0 || d == 1;
+      bool e = d == 1 || d == 2 || d == 3;
+      bool s = d == 3 || d == 4 || d == 5;
+      bool w = d == 5 || d == 6 || d == 7;
+      if (p.north && !n) p.north = false, Report(j, kJoyHat, 0, sub, kJoyRelease);
+      if (p.east && !e) p.east = false, Report(j, kJoyHat, 2, sub, kJoyRelease);
+      if (p.south && !s) p.south = false, Report(j, kJoyHat, 4, sub, kJoyRelease);
+      if (p.west && !w) p.west = false, Report(j, kJoyHat, 6, sub, kJoyRelease);
+      if (n) p.north = true, Report(j, kJoyHat, 0, sub, kJoyPress);
+      if (e) p.east = true, Report(j, kJoyHat, 2, sub, kJoyPress);
+      if (s) p.south = true, Report(j, kJoyHat, 4, sub, kJoyPress);
+      if (w) p.west = true, Report(j, kJoyHat, 6, sub, kJoyPress);
+    }
+  }
+}
+
+}  // namespace stickwell

@@ -1,0 +1,110 @@
+// The joystick list: one record per attached controller, read when a timer asks, turning what
+// changed into presses and releases of single controls (a button, one direction of an axis,
+// one of the four main directions of a hat).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/registry.h"
+
+namespace stickwell {
+
+inline constexpr int kHatCentred = -1;
+// A direction is pushed beyond these; 24576 and -24576 are still at rest.
+inline constexpr int kAxisPushedPositive = 24577;
+inline constexpr int kAxisPushedNegative = -24577;
+// What one device state can hold, as DirectInput's extended joystick state does.
+inline constexpr int kMaxButtons = 128;
+inline constexpr int kMaxHats = 4;
+
+struct JoystickState {
+  std::vector<int> axes;              // -32768..32767, one per axis object
+  std::vector<int> hats;              // hundredths of a degree clockwise from north, or centred
+  std::vector<std::uint8_t> buttons;  // non-zero when held
+};
+
+// One controller as a backend sees it.
+class JoystickDevice {
+ public:
+  virtual ~JoystickDevice() = default;
+  virtual std::string Name() const = 0;
+  virtual std::string VendorId() const = 0;   // four upper-case hexadecimal digits
+  virtual std::string ProductId() const = 0;  // four upper-case hexadecimal digits
+  // The InputCode axis index of each axis object, in object order.
+  virtual const std::vector<int>& AxisIndexes() const = 0;
+  virtual int ButtonCount() const = 0;
+  virtual int HatCount() const = 0;
+  // Reads the device into State(); false (the last state kept) when it cannot be read.
+  virtual bool Read() = 0;
+  virtual const JoystickState& State() const = 0;
+};
+
+// Lists the controllers attached now, in the system's order. Any device that cannot be set up
+// makes the whole list empty.
+class JoystickBackend {
+ public:
+  virtual ~JoystickBackend() = default;
+  virtual std::vector<std::unique_ptr<JoystickDevice>> Enumerate() = 0;
+};
+
+struct AxisState {
+  bool positive = false;
+  bool negative = false;
+};
+struct PovState {
+  bool north = false, south = false, west = false, east = false;
+};
+
+struct TJoystickInfo {
+  std::unique_ptr<JoystickDevice> Device;
+  int JoystickId = 0;
+  std::vector<AxisState> AxisStates;
+  std::vector<bool> ButtonStates;
+  std::vector<PovState> PovStates;
+};
+
+enum JoystickEventKind { kJoyButton = 0, kJoyAxis = 1, kJoyHat = 2 };
+enum JoystickEventState { kJoyPress = 0, kJoyRelease = 1 };
+
+// (joystick index, kind, index, sub-index, state); the answer is ignored.
+using JoystickEventHandler = std::function<bool(int, int, int, int, int)>;
+using JoystickFilterHandler = std::function<bool(int)>;
+
+// "VID_045E&PID_028E": the registry name of a controller model.
+std::string ModelKeyName(const JoystickDevice& device);
+// Registry keys of the models and of their identifiers.
+std::string OemKeyPath();
+std::string CalibrationKeyPath(const std::string& modelKeyName);
+
+class JoystickList {
+ public:
+  // Builds the list. recordModels: keep each attached model under the OEM key with its name,
+  // as Windows does by itself (so the identifier dialog can list the models this machine saw).
+  void OpenJoysticks(JoystickBackend& backend, Registry& registry, bool recordModels);
+  void CloseJoysticks();
+  void PollJoysticks();
+
+  std::vector<TJoystickInfo>& Records() { return records_; }
+  int Count() const { return static_cast<int>(records_.size()); }
+
+  JoystickEventHandler OnJoystickEvent;
+  JoystickFilterHandler OnJoystickFilter;
+
+ private:
+  void Report(int j, int kind, int index, int sub, int state) {
+    if (OnJoystickEvent) OnJoystickEvent(j, kind, index, sub, state);
+  }
+  std::vector<TJoystickInfo> records_;
+};
+
+// The process-wide list the windows share.
+JoystickList& Joysticks();
+
+// Direction 0..7 of a hat angle, or -1 for none (centred, or between the eight).
+int HatDirection(int angle);
+
+}  // namespace stickwell

@@ -1,0 +1,116 @@
+#include "platform/sdl/sdl_joysticks.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace stickwell {
+
+namespace {
+
+std::string Hex4(Uint16 v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+int HatAngle(Uint8 hat) {
+  switch (hat) {
+    case SDL_HAT_UP:
+      return 0;
+    case SDL_HAT_RIGHTUP:
+      return 4500;
+    case SDL_HAT_RIGHT:
+      return 9000;
+    case SDL_HAT_RIGHTDOWN:
+      return 13500;
+    case SDL_HAT_DOWN:
+      return 18000;
+    case SDL_HAT_LEFTDOWN:
+      return 22500;
+    case SDL_HAT_LEFT:
+      return 27000;
+    case SDL_HAT_LEFTUP:
+      return 31500;
+    default:
+      return kHatCentred;
+  }
+}
+
+class SdlDevice : public JoystickDevice {
+ public:
+  SdlDevice(SDL_Joystick* js, std::shared_ptr<void> subsystem)
+      : js_(js), subsystem_(std::move(subsystem)) {
+    name_ = SDL_JoystickName(js) ? SDL_JoystickName(js) : "";
+    vendor_ = Hex4(SDL_JoystickGetVendor(js));
+    product_ = Hex4(SDL_JoystickGetProduct(js));
+    // SDL numbers axes in the order the system's driver does, which is the order RetroArch's
+    // and MAME's own Linux drivers use; axes past the table share its last index.
+    int axes = std::max(0, SDL_JoystickNumAxes(js));
+    for (int i = 0; i < axes; ++i) axisIndexes_.push_back(std::min(i, 11));
+    buttons_ = std::min(std::max(0, SDL_JoystickNumButtons(js)), kMaxButtons);
+    hats_ = std::max(0, SDL_JoystickNumHats(js));
+    state_.axes.assign(axisIndexes_.size(), 0);
+    state_.buttons.assign(static_cast<size_t>(buttons_), 0);
+    state_.hats.assign(static_cast<size_t>(std::min(hats_, kMaxHats)), kHatCentred);
+  }
+  ~SdlDevice() override { SDL_JoystickClose(js_); }
+
+  std::string Name() const override { return name_; }
+  std::string VendorId() const override { return vendor_; }
+  std::string ProductId() const override { return product_; }
+  const std::vector<int>& AxisIndexes() const override { return axisIndexes_; }
+  int ButtonCount() const override { return buttons_; }
+  int HatCount() const override { return hats_; }
+  const JoystickState& State() const override { return state_; }
+
+  bool Read() override {
+    SDL_JoystickUpdate();
+    if (!SDL_JoystickGetAttached(js_)) return false;  // unplugged: keep the last state
+    for (size_t i = 0; i < state_.axes.size(); ++i)
+      state_.axes[i] = SDL_JoystickGetAxis(js_, static_cast<int>(i));
+    for (size_t i = 0; i < state_.buttons.size(); ++i)
+      state_.buttons[i] = SDL_JoystickGetButton(js_, static_cast<int>(i));
+    for (size_t i = 0; i < state_.hats.size(); ++i)
+      state_.hats[i] = HatAngle(SDL_JoystickGetHat(js_, static_cast<int>(i)));
+    return true;
+  }
+
+ private:
+  SDL_Joystick* js_;
+  std::shared_ptr<void> subsystem_;  // released after the joystick is closed
+  std::string name_, vendor_, product_;
+  std::vector<int> axisIndexes_;
+  int buttons_ = 0;
+  int hats_ = 0;
+  JoystickState state_;
+};
+
+}  // namespace
+
+SdlJoystickBackend::SdlJoystickBackend() {
+  // Input keeps arriving while another program has the focus.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  struct Guard {
+    ~Guard() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
+  };
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) subsystem_ = std::make_shared<Guard>();
+}
+
+SdlJoystickBackend::~SdlJoystickBackend() = default;
+
+std::vector<std::unique_ptr<JoystickDevice>> SdlJoystickBackend::Enumerate() {
+  std::vector<std::unique_ptr<JoystickDevice>> devices;
+  if (!subsystem_) return devices;
+  SDL_JoystickUpdate();
+  int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; ++i) {
+    SDL_Joystick* js = SDL_JoystickOpen(i);
+    if (!js) return {};  // one device that cannot be set up: no joysticks at all
+    devices.push_back(std::make_unique<SdlDevice>(js, subsystem_));
+  }
+  return devices;
+}
+
+}  // namespace stickwell

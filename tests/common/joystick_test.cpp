@@ -1,0 +1,238 @@
+#include "common/joystick.h"
+
+#include <gtest/gtest.h>
+
+#include "scripted_joysticks.h"
+
+namespace stickwell {
+namespace {
+
+using testing::MemoryRegistry;
+using testing::ScriptedBackend;
+using testing::ScriptedDevice;
+
+struct Ev {
+  int j, kind, index, sub, state;
+  bool operator==(const Ev&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Ev& e) {
+  return o << "{" << e.j << "," << e.kind << "," << e.index << "," << e.sub << ","
+           << (e.state ? "release" : "press") << "}";
+}
+
+class PollTest : public ::testing::Test {
+ protected:
+  ScriptedDevice* AddPad(std::vector<int> axes = {0, 1}, int buttons = 4, int hats = 1) {
+    return backend_.Add(std::make_unique<ScriptedDevice>(std::move(axes), buttons, hats));
+  }
+  void Open() {
+    list_.OpenJoysticks(backend_, registry_, false);
+    list_.OnJoystickEvent = [this](int j, int k, int i, int s, int st) {
+      events_.push_back({j, k, i, s, st});
+      return true;
+    };
+  }
+  std::vector<Ev> Poll() {
+    events_.clear();
+    list_.PollJoysticks();
+    return events_;
+  }
+  ScriptedBackend backend_;
+  MemoryRegistry registry_;
+  JoystickList list_;
+  std::vector<Ev> events_;
+};
+
+constexpr int P = kJoyPress, R = kJoyRelease, A = kJoyAxis, B = kJoyButton, H = kJoyHat;
+
+TEST_F(PollTest, AxisThresholdsAndCrossings) {
+  ScriptedDevice* pad = AddPad({0, 1}, 0, 0);
+  Open();
+  struct Step {
+    int x;
+    std::vector<Ev> expected;
+  } steps[] = {
+      {24576, {}},                                   // at rest
+      {24577, {{0, A, 0, 0, P}}},                    // pushed
+      {32767, {{0, A, 0, 0, P}}},                    // still pushed: pressed again
+      {-32768, {{0, A, 0, 0, R}, {0, A, 0, 1, P}}},  // across in one poll: release first
+      {-24576, {{0, A, 0, 1, R}}},                   // back at rest
+      {-24577, {{0, A, 0, 1, P}}},
+      {0, {{0, A, 0, 1, R}}},
+      {0, {}},
+  };
+  for (const Step& s : steps) {
+    pad->next.axes[0] = s.x;
+    EXPECT_EQ(Poll(), s.expected) << "x=" << s.x;
+  }
+}
+
+TEST_F(PollTest, ButtonsRepeatWhileHeldAndReleaseOnce) {
+  ScriptedDevice* pad = AddPad({}, 3, 0);
+  Open();
+  pad->next.buttons[2] = 1;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 2, 0, P}}));
+  pad->next.buttons[2] = 0;
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 2, 0, R}}));
+  EXPECT_EQ(Poll(), std::vector<Ev>{});
+}
+
+TEST_F(PollTest, HatDirections) {
+  ScriptedDevice* pad = AddPad({}, 0, 2);
+  Open();
+  struct Step {
+    int angle;
+    std::vector<Ev> expected;
+  } steps[] = {
+      {0, {{0, H, 0, 1, P}}},                                        // north (hat 2: sub 1)
+      {4500, {{0, H, 0, 1, P}, {0, H, 2, 1, P}}},                    // north-east: no release
+      {9000, {{0, H, 0, 1, R}, {0, H, 2, 1, P}}},                    // east
+      {22500, {{0, H, 2, 1, R}, {0, H, 4, 1, P}, {0, H, 6, 1, P}}},  // south-west
+      {31500, {{0, H, 4, 1, R}, {0, H, 0, 1, P}, {0, H, 6, 1, P}}},  // north-west
+      {4499, {{0, H, 0, 1, R}, {0, H, 6, 1, R}}},                    // between: centred
+      {13500, {{0, H, 2, 1, P}, {0, H, 4, 1, P}}},
+      {kHatCentred, {{0, H, 2, 1, R}, {0, H, 4, 1, R}}},  // releases north, east, south, west
+  };
+  for (const Step& s : steps) {
+    pad->next.hats[1] = s.angle;
+    EXPECT_EQ(Poll(), s.expected) << "angle=" << s.angle;
+  }
+}
+
+TEST_F(PollTest, AllHeldDirectionsReleaseInOrderNorthEastSouthWest) {
+  ScriptedDevice* pad = AddPad({}, 0, 4);
+  Open();
+  pad->next.hats = {4500, 13500, 22500, 31500};
+  Poll();
+  pad->next.hats = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, H, 0, 0, R},
+                                     {0, H, 2, 0, R},
+                                     {0, H, 2, 1, R},
+                                     {0, H, 4, 1, R},
+                                     {0, H, 4, 2, R},
+                                     {0, H, 6, 2, R},
+                                     {0, H, 0, 3, R},
+                                     {0, H, 6, 3, R}}));
+}
+
+TEST_F(PollTest, OrderIsAxesButtonsHatsPerJoystickInListOrder) {
+  ScriptedDevice* a = AddPad({0}, 1, 1);
+  ScriptedDevice* b = AddPad({3}, 1, 1);
+  Open();
+  for (ScriptedDevice* d : {a, b}) {
+    d->next.axes[0] = 30000;
+    d->next.buttons[0] = 1;
+    d->next.hats[0] = 18000;
+  }
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, A, 0, 0, P},
+                                     {0, B, 0, 0, P},
+                                     {0, H, 4, 0, P},
+                                     {1, A, 3, 0, P},
+                                     {1, B, 0, 0, P},
+                                     {1, H, 4, 0, P}}));
+}
+
+TEST_F(PollTest, SlidersShareTheirAxisIndexEachWithItsValue) {
+  ScriptedDevice* pad = AddPad({6, 6}, 0, 0);
+  Open();
+  pad->next.axes = {30000, -30000};
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, A, 6, 0, P}, {0, A, 6, 1, P}}));
+}
+
+TEST_F(PollTest, NoHandlerReadsButChangesNothing) {
+  ScriptedDevice* pad = AddPad({0}, 1, 1);
+  Open();
+  list_.OnJoystickEvent = nullptr;
+  pad->next.axes[0] = 30000;
+  pad->next.buttons[0] = 1;
+  pad->next.hats[0] = 0;
+  list_.PollJoysticks();
+  EXPECT_EQ(pad->reads, 2);  // the first reading at open, then this poll
+  const TJoystickInfo& rec = list_.Records()[0];
+  EXPECT_FALSE(rec.AxisStates[0].positive);
+  EXPECT_FALSE(rec.ButtonStates[0]);
+  EXPECT_FALSE(rec.PovStates[0].north);
+}
+
+TEST_F(PollTest, FilterSkipsAJoystickEntirely) {
+  ScriptedDevice* a = AddPad({}, 1, 0);
+  ScriptedDevice* b = AddPad({}, 1, 0);
+  Open();
+  list_.OnJoystickFilter = [](int j) { return j == 1; };
+  a->next.buttons[0] = b->next.buttons[0] = 1;
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{1, B, 0, 0, P}}));
+  EXPECT_EQ(a->reads, 1);
+}
+
+TEST_F(PollTest, AFailedReadKeepsTheLastState) {
+  ScriptedDevice* pad = AddPad({}, 1, 0);
+  Open();
+  pad->next.buttons[0] = 1;
+  Poll();
+  pad->failing = true;  // unplugged while held
+  pad->next.buttons[0] = 0;
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 0, 0, P}}));
+  pad->failing = false;
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 0, 0, R}}));
+}
+
+TEST_F(PollTest, ManyButtonsAndHatsAreReadAsTheStateHoldsThem) {
+  // 130 buttons: the state holds 128; six hats: four have a value, the others stay centred.
+  ScriptedDevice* pad = backend_.Add(std::make_unique<ScriptedDevice>(std::vector<int>{}, 128, 6));
+  Open();
+  pad->next.buttons[127] = 1;
+  pad->next.hats = {kHatCentred, kHatCentred, kHatCentred, 9000};
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 127, 0, P}, {0, H, 2, 3, P}}));
+}
+
+TEST(JoystickIds, ReadFromTheRegistryAndModelsRecorded) {
+  ScriptedBackend backend;
+  backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{}, 1, 0, "045E", "028E", "Xbox"));
+  backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{}, 1, 0, "0079", "0006", "Gen"));
+  backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{}, 1, 0, "1234", "ABCD", "Bad"));
+  MemoryRegistry reg;
+  WriteRegistryByte(reg, CalibrationKeyPath("VID_045E&PID_028E"), "Joystick Id", 3);
+  reg.Write(CalibrationKeyPath("VID_1234&PID_ABCD"), "Joystick Id", RegValue::Text("two"));
+  JoystickList list;
+  list.OpenJoysticks(backend, reg, true);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Records()[0].JoystickId, 3);
+  EXPECT_EQ(list.Records()[1].JoystickId, 0);  // missing
+  EXPECT_EQ(list.Records()[2].JoystickId, 0);  // not a number
+  EXPECT_EQ(RegistryValueAsText(reg.Read(OemKeyPath() + "\\VID_0079&PID_0006", "OEMName")), "Gen");
+  list.CloseJoysticks();
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(Registry, ValueAsText) {
+  struct Case {
+    std::optional<RegValue> value;
+    const char* text;
+  } cases[] = {
+      {RegValue::Text("12"), "12"},
+      {RegValue::Dword(7), "7"},
+      {RegValue::Binary({1, 0, 0, 0}), "1"},
+      {RegValue::Binary({0x10, 0x27, 0, 0, 9}), "10000"},
+      {RegValue::Binary({5}), "5"},
+      {RegValue{}, ""},
+      {std::nullopt, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RegistryValueAsText(c.value), c.text);
+  MemoryRegistry reg;
+  EXPECT_EQ(ReadRegistryText(reg, "\\No\\Such", "X"), "");
+  WriteRegistryByte(reg, "\\A", "V", 200);
+  ASSERT_TRUE(reg.Read("A", "v"));
+  EXPECT_EQ(reg.Read("A", "v")->bytes, (std::vector<std::uint8_t>{200, 0, 0, 0}));
+}
+
+TEST(HatDirection, OnlyTheEightAngles) {
+  EXPECT_EQ(HatDirection(0), 0);
+  EXPECT_EQ(HatDirection(31500), 7);
+  EXPECT_EQ(HatDirection(4499), -1);
+  EXPECT_EQ(HatDirection(36000), -1);
+  EXPECT_EQ(HatDirection(kHatCentred), -1);
+  EXPECT_EQ(HatDirection(65535), -1);
+}
+
+}  // namespace
+}  // namespace stickwell

@@ -1,0 +1,102 @@
+// Joystick devices whose state a test sets by hand, and an in-memory registry.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/joystick.h"
+#include "common/registry.h"
+#include "common/text.h"
+
+namespace stickwell::testing {
+
+class ScriptedDevice : public JoystickDevice {
+ public:
+  ScriptedDevice(std::vector<int> axisIndexes, int buttons, int hats, std::string vendor = "045E",
+                 std::string product = "028E", std::string name = "Pad")
+      : axisIndexes_(std::move(axisIndexes)),
+        buttons_(buttons),
+        hats_(hats),
+        vendor_(std::move(vendor)),
+        product_(std::move(product)),
+        name_(std::move(name)) {
+    next.axes.assign(axisIndexes_.size(), 0);
+    next.buttons.assign(static_cast<size_t>(buttons), 0);
+    next.hats.assign(static_cast<size_t>(hats < kMaxHats ? hats : kMaxHats), kHatCentred);
+    state_ = next;
+  }
+  std::string Name() const override { return name_; }
+  std::string VendorId() const override { return vendor_; }
+  std::string ProductId() const override { return product_; }
+  const std::vector<int>& AxisIndexes() const override { return axisIndexes_; }
+  int ButtonCount() const override { return buttons_; }
+  int HatCount() const override { return hats_; }
+  bool Read() override {
+    ++reads;
+    if (failing) return false;
+    state_ = next;
+    return true;
+  }
+  const JoystickState& State() const override { return state_; }
+
+  JoystickState next;  // what the next successful read gives
+  bool failing = false;
+  int reads = 0;
+
+ private:
+  std::vector<int> axisIndexes_;
+  int buttons_, hats_;
+  std::string vendor_, product_, name_;
+  JoystickState state_;
+};
+
+// Hands out the devices it was given (the test keeps raw pointers to script them).
+class ScriptedBackend : public JoystickBackend {
+ public:
+  ScriptedDevice* Add(std::unique_ptr<ScriptedDevice> d) {
+    ScriptedDevice* raw = d.get();
+    devices_.push_back(std::move(d));
+    return raw;
+  }
+  std::vector<std::unique_ptr<JoystickDevice>> Enumerate() override {
+    std::vector<std::unique_ptr<JoystickDevice>> out;
+    for (auto& d : devices_) out.push_back(std::move(d));
+    devices_.clear();
+    return out;
+  }
+
+ private:
+  std::vector<std::unique_ptr<ScriptedDevice>> devices_;
+};
+
+class MemoryRegistry : public Registry {
+ public:
+  static std::string Norm(std::string_view k) {
+    std::string s(k);
+    while (!s.empty() && s.front() == '\\') s.erase(0, 1);
+    return AnsiUpperCase(s);
+  }
+  bool KeyExists(std::string_view keyPath) override {
+    std::string k = Norm(keyPath);
+    for (auto& [key, v] : values)
+      if (std::get<0>(key) == k || std::get<0>(key).rfind(k + "\\", 0) == 0) return true;
+    return keys.count(k) != 0;
+  }
+  std::optional<RegValue> Read(std::string_view keyPath, std::string_view name) override {
+    auto it = values.find({Norm(keyPath), AnsiUpperCase(name)});
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+  void Write(std::string_view keyPath, std::string_view name, const RegValue& v) override {
+    values[{Norm(keyPath), AnsiUpperCase(name)}] = v;
+  }
+  std::vector<std::string> SubKeys(std::string_view) override { return {}; }
+
+  std::map<std::tuple<std::string, std::string>, RegValue> values;
+  std::map<std::string, bool> keys;
+};
+
+}  // namespace stickwell::testing
