@@ -29,7 +29,10 @@ int HatDirection(int angle) {
 
 void JoystickList::OpenJoysticks(JoystickBackend& backend, Registry& registry, bool recordModels) {
   CloseJoysticks();
-  for (std::unique_ptr<JoystickDevice>& device : backend.Enumerate()) {
+  backend_ = &backend;
+  std::vector<std::unique_ptr<JoystickDevice>> devices = backend.Enumerate();
+  backend.Update();
+  for (std::unique_ptr<JoystickDevice>& device : devices) {
     device->Read();  // a first reading, reporting nothing
     TJoystickInfo info;
     std::string model = ModelKeyName(*device);
@@ -52,9 +55,11 @@ void JoystickList::OpenJoysticks(JoystickBackend& backend, Registry& registry, b
 
 void JoystickList::CloseJoysticks() {
   records_.clear();
+  backend_ = nullptr;
 }
 
 void JoystickList::PollJoysticks() {
+  if (backend_ && !records_.empty()) backend_->Update();
   for (size_t jj = 0; jj < records_.size(); ++jj) {
     int j = static_cast<int>(jj);
     TJoystickInfo& rec = records_[jj];

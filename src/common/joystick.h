@@ -49,6 +49,8 @@ class JoystickBackend {
  public:
   virtual ~JoystickBackend() = default;
   virtual std::vector<std::unique_ptr<JoystickDevice>> Enumerate() = 0;
+  // Brings every device's state up to date; called once before the devices are read.
+  virtual void Update() {}
 };
 
 struct AxisState {
@@ -82,8 +84,9 @@ std::string CalibrationKeyPath(const std::string& modelKeyName);
 
 class JoystickList {
  public:
-  // Builds the list. recordModels: keep each attached model under the OEM key with its name,
-  // as Windows does by itself (so the identifier dialog can list the models this machine saw).
+  // Builds the list; the backend must outlive it. recordModels: keep each attached model under the
+  // OEM key with its name, as Windows does by itself (so the identifier dialog can list the models
+  // this machine saw).
   void OpenJoysticks(JoystickBackend& backend, Registry& registry, bool recordModels);
   void CloseJoysticks();
   void PollJoysticks();
@@ -99,6 +102,7 @@ class JoystickList {
     if (OnJoystickEvent) OnJoystickEvent(j, kind, index, sub, state);
   }
   std::vector<TJoystickInfo> records_;
+  JoystickBackend* backend_ = nullptr;
 };
 
 // The process-wide list the windows share.

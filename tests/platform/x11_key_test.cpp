@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include "common/key_name_table.h"
 #include "common/winpath.h"
 #include "platform/qt/key_event.h"
+#include "platform/qt/qt_key_source.h"
+#include "platform/x11/x11_key_source.h"
 #include "platform/x11/x11_keyboard_layouts.h"
 #include "temp_drives.h"
 
@@ -107,6 +110,53 @@ TEST_F(X11KeyTest, KeysFollowTheServerLayoutAndKeepTheirPlace) {
 
   SetLayout("de");
   EXPECT_EQ(Press(21 + 8), 90);  // the German Z sits where US Y does
+}
+
+TEST_F(X11KeyTest, HandledKeysAreConsumedOthersReachTheFocusedWidget) {
+  SetLayout("us");
+  QLineEdit edit;
+  edit.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+  QtKeySource source(layouts_);
+  ASSERT_TRUE(source.Load());
+  std::vector<std::pair<int, bool>> seen;
+  source.Start([&](int vk, bool down) {
+    seen.push_back({vk, down});
+    return vk == 65;  // A is ours
+  });
+  XSetInputFocus(display_, static_cast<Window>(edit.winId()), RevertToParent, CurrentTime);
+  edit.setFocus();
+  for (int keycode : {38, 56}) {  // A, then B on a US keyboard
+    XTestFakeKeyEvent(display_, static_cast<unsigned>(keycode), True, 0);
+    XTestFakeKeyEvent(display_, static_cast<unsigned>(keycode), False, 0);
+  }
+  XSync(display_, False);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 4; }, 2000));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<int, bool>>{{65, true}, {65, false}, {66, true}, {66, false}}));
+  EXPECT_EQ(edit.text(), "b");
+  source.Stop();
+}
+
+TEST_F(X11KeyTest, SourceForOtherProgramsSeesHeldAndReleasedKeys) {
+  SetLayout("fr");
+  X11KeySource source(layouts_, 1000);  // polled by hand below
+  ASSERT_TRUE(source.Load());
+  std::vector<std::pair<int, bool>> seen;
+  source.Start([&](int vk, bool down) {
+    seen.push_back({vk, down});
+    return false;
+  });
+  XTestFakeKeyEvent(display_, kKeyAtUsQ, True, 0);
+  XSync(display_, False);
+  source.Poll();
+  source.Poll();  // still held: pressed again, as a hook repeats it
+  XTestFakeKeyEvent(display_, kKeyAtUsQ, False, 0);
+  XSync(display_, False);
+  source.Poll();
+  source.Poll();  // nothing held: nothing reported
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{65, true}, {65, true}, {65, false}}));
+  source.Stop();
 }
 
 TEST(QtKeyFallback, SynthesisedEventsWithoutNativeCodes) {

@@ -48,7 +48,14 @@ class SdlDevice : public JoystickDevice {
     // SDL numbers axes in the order the system's driver does, which is the order RetroArch's
     // and MAME's own Linux drivers use; axes past the table share its last index.
     int axes = std::max(0, SDL_JoystickNumAxes(js));
-    for (int i = 0; i < axes; ++i) axisIndexes_.push_back(std::min(i, 11));
+    for (int i = 0; i < axes; ++i) {
+      axisIndexes_.push_back(std::min(i, 11));
+      // A trigger rests at one end of its range; read it as a half axis that rests at 0, so
+      // pulling it is a push in the positive direction and letting go is a release.
+      Sint16 initial = 0;
+      halfAxis_.push_back(SDL_JoystickGetAxisInitialState(js, i, &initial) &&
+                          initial <= kAxisPushedNegative);
+    }
     buttons_ = std::min(std::max(0, SDL_JoystickNumButtons(js)), kMaxButtons);
     hats_ = std::max(0, SDL_JoystickNumHats(js));
     state_.axes.assign(axisIndexes_.size(), 0);
@@ -66,10 +73,11 @@ class SdlDevice : public JoystickDevice {
   const JoystickState& State() const override { return state_; }
 
   bool Read() override {
-    SDL_JoystickUpdate();
     if (!SDL_JoystickGetAttached(js_)) return false;  // unplugged: keep the last state
-    for (size_t i = 0; i < state_.axes.size(); ++i)
-      state_.axes[i] = SDL_JoystickGetAxis(js_, static_cast<int>(i));
+    for (size_t i = 0; i < state_.axes.size(); ++i) {
+      int v = SDL_JoystickGetAxis(js_, static_cast<int>(i));
+      state_.axes[i] = halfAxis_[i] ? (v + 32768) / 2 : v;
+    }
     for (size_t i = 0; i < state_.buttons.size(); ++i)
       state_.buttons[i] = SDL_JoystickGetButton(js_, static_cast<int>(i));
     for (size_t i = 0; i < state_.hats.size(); ++i)
@@ -82,6 +90,7 @@ class SdlDevice : public JoystickDevice {
   std::shared_ptr<void> subsystem_;  // released after the joystick is closed
   std::string name_, vendor_, product_;
   std::vector<int> axisIndexes_;
+  std::vector<bool> halfAxis_;
   int buttons_ = 0;
   int hats_ = 0;
   JoystickState state_;
@@ -99,6 +108,10 @@ SdlJoystickBackend::SdlJoystickBackend() {
 }
 
 SdlJoystickBackend::~SdlJoystickBackend() = default;
+
+void SdlJoystickBackend::Update() {
+  if (subsystem_) SDL_JoystickUpdate();
+}
 
 std::vector<std::unique_ptr<JoystickDevice>> SdlJoystickBackend::Enumerate() {
   std::vector<std::unique_ptr<JoystickDevice>> devices;

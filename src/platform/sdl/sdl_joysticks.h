@@ -17,6 +17,7 @@ class SdlJoystickBackend : public JoystickBackend {
   // Every attached controller, in SDL's order; empty when SDL cannot start or any device
   // fails to open.
   std::vector<std::unique_ptr<JoystickDevice>> Enumerate() override;
+  void Update() override;
 
  private:
   // SDL's joystick subsystem, kept up by the backend and by every device it opened.

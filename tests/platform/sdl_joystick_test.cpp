@@ -1,0 +1,121 @@
+// The SDL backend driven by SDL's virtual joysticks: the real code path with no device.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "common/joystick.h"
+#include "platform/sdl/sdl_joysticks.h"
+#include "scripted_joysticks.h"
+
+namespace stickwell {
+namespace {
+
+struct Ev {
+  int j, kind, index, sub, state;
+  bool operator==(const Ev&) const = default;
+};
+
+class SdlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError(); }
+  void TearDown() override {
+    list_.CloseJoysticks();
+    for (SDL_Joystick* js : handles_) SDL_JoystickClose(js);
+    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  }
+  // Attaches a virtual pad; returns our handle on it, to move its controls.
+  SDL_Joystick* Attach(const char* name, Uint16 vendor, Uint16 product, int axes, int buttons,
+                       int hats) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = static_cast<Uint16>(axes);
+    desc.nbuttons = static_cast<Uint16>(buttons);
+    desc.nhats = static_cast<Uint16>(hats);
+    desc.vendor_id = vendor;
+    desc.product_id = product;
+    desc.name = name;
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* js = SDL_JoystickOpen(index);
+    EXPECT_NE(js, nullptr) << SDL_GetError();
+    handles_.push_back(js);
+    return js;
+  }
+  void Open() {
+    list_.OpenJoysticks(backend_, registry_, true);
+    list_.OnJoystickEvent = [this](int j, int k, int i, int s, int st) {
+      events_.push_back({j, k, i, s, st});
+      return true;
+    };
+  }
+  std::vector<Ev> Poll() {
+    events_.clear();
+    list_.PollJoysticks();
+    return events_;
+  }
+
+  SdlJoystickBackend backend_;
+  testing::MemoryRegistry registry_;
+  JoystickList list_;
+  std::vector<Ev> events_;
+  std::vector<SDL_Joystick*> handles_;
+};
+
+TEST_F(SdlTest, VirtualPadsThroughTheRealBackend) {
+  SDL_Joystick* pad = Attach("Virtual Pad", 0x045E, 0x028E, 6, 12, 1);
+  Attach("Second Pad", 0x0079, 0x0006, 2, 4, 0);
+  WriteRegistryByte(registry_, CalibrationKeyPath("VID_0079&PID_0006"), "Joystick Id", 1);
+  Open();
+  ASSERT_EQ(list_.Count(), 2);
+  const JoystickDevice& dev = *list_.Records()[0].Device;
+  EXPECT_EQ(dev.Name(), "Virtual Pad");
+  EXPECT_EQ(dev.VendorId(), "045E");
+  EXPECT_EQ(dev.ProductId(), "028E");
+  EXPECT_EQ(dev.AxisIndexes(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(dev.ButtonCount(), 12);
+  EXPECT_EQ(dev.HatCount(), 1);
+  EXPECT_EQ(list_.Records()[1].JoystickId, 1);
+  EXPECT_EQ(RegistryValueAsText(registry_.Read(OemKeyPath() + "\\VID_045E&PID_028E", "OEMName")),
+            "Virtual Pad");
+
+  SDL_JoystickSetVirtualButton(pad, 3, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(pad, 1, -32768);
+  SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_RIGHTUP);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 1, 1, kJoyPress},
+                                     {0, kJoyButton, 3, 0, kJoyPress},
+                                     {0, kJoyHat, 0, 0, kJoyPress},
+                                     {0, kJoyHat, 2, 0, kJoyPress}}));
+  SDL_JoystickSetVirtualButton(pad, 3, SDL_RELEASED);
+  SDL_JoystickSetVirtualAxis(pad, 1, 24576);
+  SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_CENTERED);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 1, 1, kJoyRelease},
+                                     {0, kJoyButton, 3, 0, kJoyRelease},
+                                     {0, kJoyHat, 0, 0, kJoyRelease},
+                                     {0, kJoyHat, 2, 0, kJoyRelease}}));
+
+  // Triggers rest at one end: pulled, they push their axis forward; let go, they release it.
+  SDL_JoystickSetVirtualAxis(pad, 4, 32767);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 4, 0, kJoyPress}}));
+  SDL_JoystickSetVirtualAxis(pad, 4, -32768);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 4, 0, kJoyRelease}}));
+
+  // Unplugged while a button is held: the list keeps the device and its last state.
+  SDL_JoystickSetVirtualButton(pad, 5, SDL_PRESSED);
+  Poll();
+  SDL_JoystickClose(handles_[0]);
+  handles_.erase(handles_.begin());
+  ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0) << SDL_GetError();
+  EXPECT_EQ(list_.Count(), 2);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyButton, 5, 0, kJoyPress}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyButton, 5, 0, kJoyPress}}));
+}
+
+TEST_F(SdlTest, NoControllerGivesAnEmptyList) {
+  Open();
+  EXPECT_EQ(list_.Count(), 0);
+  EXPECT_TRUE(Poll().empty());
+}
+
+}  // namespace
+}  // namespace stickwell
