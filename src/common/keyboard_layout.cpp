@@ -188,96 +188,24 @@ int CarryFromReference(int vk, KeyboardLayouts& layouts) {
   return layouts.Current().ScanToVk(layouts.Reference().VkToScan(vk));
 }
 
+namespace {
+// Linux input key codes whose PC scan code is not the code itself.
+constexpr std::pair<int, int> kLinuxExtended[] = {
+    {86, 0x56},    {87, 0x57},    {88, 0x58},    {96, 0xE01C},  {97, 0xE01D},  {98, 0xE035},
+    {99, 0xE037},  {100, 0xE038}, {102, 0xE047}, {103, 0xE048}, {104, 0xE049}, {105, 0xE04B},
+    {106, 0xE04D}, {107, 0xE04F}, {108, 0xE050}, {109, 0xE051}, {110, 0xE052}, {111, 0xE053},
+    {113, 0xE020}, {114, 0xE02E}, {115, 0xE030}, {119, 0xE11D}, {125, 0xE05B}, {126, 0xE05C},
+    {127, 0xE05D}, {128, 0xE068}, {140, 0xE021}, {142, 0xE05F}, {155, 0xE06C}, {156, 0xE066},
+    {157, 0xE06B}, {158, 0xE06A}, {159, 0xE069}, {163, 0xE019}, {164, 0xE022}, {165, 0xE010},
+    {166, 0xE024}, {172, 0xE032}, {173, 0xE067}, {194, 0x76},   {217, 0xE065}, {226, 0xE06D},
+};
+}  // namespace
+
 int ScanFromLinuxKeycode(int keycode) {
   if (keycode >= 1 && keycode <= 83) return keycode;  // the PC/AT block maps one to one
-  switch (keycode) {
-    case 86:
-      return 0x56;  // KEY_102ND
-    case 87:
-      return 0x57;  // F11
-    case 88:
-      return 0x58;  // F12
-    case 96:
-      return 0xE01C;  // keypad Enter
-    case 97:
-      return 0xE01D;  // right Ctrl
-    case 98:
-      return 0xE035;  // keypad /
-    case 99:
-      return 0xE037;  // Print Screen
-    case 100:
-      return 0xE038;  // right Alt
-    case 102:
-      return 0xE047;  // Home
-    case 103:
-      return 0xE048;  // Up
-    case 104:
-      return 0xE049;  // Page Up
-    case 105:
-      return 0xE04B;  // Left
-    case 106:
-      return 0xE04D;  // Right
-    case 107:
-      return 0xE04F;  // End
-    case 108:
-      return 0xE050;  // Down
-    case 109:
-      return 0xE051;  // Page Down
-    case 110:
-      return 0xE052;  // Insert
-    case 111:
-      return 0xE053;  // Delete
-    case 113:
-      return 0xE020;  // Mute
-    case 114:
-      return 0xE02E;  // Volume down
-    case 115:
-      return 0xE030;  // Volume up
-    case 119:
-      return 0xE11D;  // Pause
-    case 125:
-      return 0xE05B;  // left Windows
-    case 126:
-      return 0xE05C;  // right Windows
-    case 127:
-      return 0xE05D;  // Menu
-    case 128:
-      return 0xE068;  // browser Stop
-    case 140:
-      return 0xE021;  // Calculator (App2)
-    case 142:
-      return 0xE05F;  // Sleep
-    case 155:
-      return 0xE06C;  // Mail
-    case 156:
-      return 0xE066;  // Favorites
-    case 157:
-      return 0xE06B;  // My Computer (App1)
-    case 158:
-      return 0xE06A;  // browser Back
-    case 159:
-      return 0xE069;  // browser Forward
-    case 163:
-      return 0xE019;  // next track
-    case 164:
-      return 0xE022;  // play / pause
-    case 165:
-      return 0xE010;  // previous track
-    case 166:
-      return 0xE024;  // media stop
-    case 172:
-      return 0xE032;  // browser Home
-    case 173:
-      return 0xE067;  // browser Refresh
-    case 217:
-      return 0xE065;  // browser Search
-    case 226:
-      return 0xE06D;  // media select
-    default:
-      break;
-  }
   if (keycode >= 183 && keycode <= 193) return 0x64 + (keycode - 183);  // F13..F23
-  if (keycode == 194) return 0x76;                                      // F24
+  for (auto [code, scan] : kLinuxExtended)
+    if (code == keycode) return scan;
   return 0;
 }
 

@@ -11,36 +11,19 @@ using testing::MemoryRegistry;
 using testing::ScriptedBackend;
 using testing::ScriptedDevice;
 
-struct Ev {
-  int j, kind, index, sub, state;
-  bool operator==(const Ev&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Ev& e) {
-  return o << "{" << e.j << "," << e.kind << "," << e.index << "," << e.sub << ","
-           << (e.state ? "release" : "press") << "}";
-}
+using Ev = testing::JoyEvent;
 
 class PollTest : public ::testing::Test {
  protected:
   ScriptedDevice* AddPad(std::vector<int> axes = {0, 1}, int buttons = 4, int hats = 1) {
     return backend_.Add(std::make_unique<ScriptedDevice>(std::move(axes), buttons, hats));
   }
-  void Open() {
-    list_.OpenJoysticks(backend_, registry_, false);
-    list_.OnJoystickEvent = [this](int j, int k, int i, int s, int st) {
-      events_.push_back({j, k, i, s, st});
-      return true;
-    };
-  }
-  std::vector<Ev> Poll() {
-    events_.clear();
-    list_.PollJoysticks();
-    return events_;
-  }
+  void Open() { recorder_.Open(list_, backend_, registry_, false); }
+  std::vector<Ev> Poll() { return recorder_.Poll(); }
   ScriptedBackend backend_;
   MemoryRegistry registry_;
   JoystickList list_;
-  std::vector<Ev> events_;
+  testing::JoystickRecorder recorder_;
 };
 
 constexpr int P = kJoyPress, R = kJoyRelease, A = kJoyAxis, B = kJoyButton, H = kJoyHat;

@@ -9,10 +9,7 @@
 namespace stickwell {
 namespace {
 
-struct Ev {
-  int j, kind, index, sub, state;
-  bool operator==(const Ev&) const = default;
-};
+using Ev = testing::JoyEvent;
 
 class SdlTest : public ::testing::Test {
  protected:
@@ -42,23 +39,13 @@ class SdlTest : public ::testing::Test {
     handles_.push_back(js);
     return js;
   }
-  void Open() {
-    list_.OpenJoysticks(backend_, registry_, true);
-    list_.OnJoystickEvent = [this](int j, int k, int i, int s, int st) {
-      events_.push_back({j, k, i, s, st});
-      return true;
-    };
-  }
-  std::vector<Ev> Poll() {
-    events_.clear();
-    list_.PollJoysticks();
-    return events_;
-  }
+  void Open() { recorder_.Open(list_, backend_, registry_, true); }
+  std::vector<Ev> Poll() { return recorder_.Poll(); }
 
   SdlJoystickBackend backend_;
   testing::MemoryRegistry registry_;
   JoystickList list_;
-  std::vector<Ev> events_;
+  testing::JoystickRecorder recorder_;
   std::vector<SDL_Joystick*> handles_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -70,6 +71,38 @@ class ScriptedBackend : public JoystickBackend {
 
  private:
   std::vector<std::unique_ptr<ScriptedDevice>> devices_;
+};
+
+// One JoystickEvent as a handler received it.
+struct JoyEvent {
+  int j, kind, index, sub, state;
+  bool operator==(const JoyEvent&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const JoyEvent& e) {
+  return o << "{J" << e.j << " kind " << e.kind << " index " << e.index << " sub " << e.sub
+           << (e.state ? " release}" : " press}");
+}
+
+// Opens a list and records what its polls report.
+class JoystickRecorder {
+ public:
+  void Open(JoystickList& list, JoystickBackend& backend, Registry& registry, bool recordModels) {
+    list_ = &list;
+    list.OpenJoysticks(backend, registry, recordModels);
+    list.OnJoystickEvent = [this](int j, int k, int i, int s, int st) {
+      events_.push_back({j, k, i, s, st});
+      return true;
+    };
+  }
+  std::vector<JoyEvent> Poll() {
+    events_.clear();
+    list_->PollJoysticks();
+    return events_;
+  }
+
+ private:
+  JoystickList* list_ = nullptr;
+  std::vector<JoyEvent> events_;
 };
 
 class MemoryRegistry : public Registry {
