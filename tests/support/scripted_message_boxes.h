@@ -18,15 +18,16 @@ class ScriptedMessageBoxes : public MessageBoxes {
   };
 
   void Queue(MsgAnswer answer) { answers_.push_back(answer); }
-  // Without a queued answer, OK boxes answer Ok and questions answer Cancel.
+  // Boxes with only OK answer Ok; questions take the queued answers in turn, Cancel when none.
   MsgAnswer Show(MsgKind kind, const std::string& text, MsgButtons buttons) override {
     shown.push_back({kind, text, buttons});
+    if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
     if (!answers_.empty()) {
       MsgAnswer a = answers_.front();
       answers_.pop_front();
       return a;
     }
-    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+    return MsgAnswer::Cancel;
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;

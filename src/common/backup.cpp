@@ -1,0 +1,106 @@
+#include "common/backup.h"
+
+#include <algorithm>
+
+#include "common/ansi.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "common/winpath.h"
+
+namespace stickwell {
+
+namespace {
+
+std::string CopyError(const std::string& path) { return "Impossible de copier \r" + path; }
+
+// "name.ext" -> {"name", ".ext"}, lower case.
+std::pair<std::string, std::string> SplitName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {AnsiLowerCase(name), ""};
+  return {AnsiLowerCase(name.substr(0, dot)), AnsiLowerCase(name.substr(dot))};
+}
+
+}  // namespace
+
+bool Backups::BackupFile(const std::string& path) {
+  std::string folder = RemoveSubPath(ExtractFilePath(path), IncludeTrailingBackslash(boxDir_));
+  std::string dest = backupDir_ + folder + ExtractFileName(path);
+  try {
+    ForceDirectories(backupDir_ + folder);
+    if (FileExists(dest)) return true;
+    CopyFileTo(path, dest, false);
+  } catch (const FileError&) {
+    boxes_.Error(CopyError(dest));
+    return false;
+  }
+  return true;
+}
+
+bool Backups::RestoreFile(const std::string& path) {
+  std::string folder = RemoveSubPath(ExtractFilePath(path), backupDir_);
+  std::string dest = IncludeTrailingBackslash(boxDir_) + folder + ExtractFileName(path);
+  try {
+    if (!DirectoryExists(ExtractFilePath(dest))) throw FileError(dest, "");
+    CopyFileTo(path, dest, true);
+  } catch (const FileError&) {
+    boxes_.Error(CopyError(dest));
+    return false;
+  }
+  return true;
+}
+
+bool Backups::RestoreAll(const std::function<void(const std::string&)>& status,
+                         const std::function<void(bool)>& busy) {
+  if (boxes_.Show(MsgKind::Warning,
+                  Ansi("Stickwell va restorer les fichiers d'origine, puis se fermer.\rEtes vous "
+                       "sûr de vouloir continuer ?"),
+                  MsgButtons::YesNo) != MsgAnswer::Yes)
+    return false;
+  busy(true);
+  std::vector<std::string> files;
+  std::string failure;
+  try {
+    FindFiles(backupDir_, files, true, false, "*.*", true);
+    for (const std::string& f : files) {
+      status("Restoration du fichier " + ExtractFileName(f));
+      if (RestoreFile(f)) continue;
+      busy(false);
+      if (boxes_.Show(MsgKind::Confirmation, "Voulez-vous continuer la restoration ?",
+                      MsgButtons::YesNo) != MsgAnswer::Yes)
+        break;
+      busy(true);
+    }
+  } catch (const FileError& e) {
+    failure = e.what();  // reported once the command has finished
+  }
+  status("");
+  busy(false);
+  boxes_.Information(Ansi("Restoration terminée."));
+  if (!failure.empty()) boxes_.Error(failure);
+  return true;
+}
+
+void FindFiles(const std::string& folder, std::vector<std::string>& list, bool withFolder,
+               bool withoutExtension, const std::string& mask, bool recursive) {
+  std::string dir = IncludeTrailingBackslash(folder);
+  auto [maskName, maskExt] = SplitName(mask);
+  std::vector<DirEntry> entries;
+  try {
+    entries = ListDirectory(dir);
+  } catch (const FileError&) {
+    // A missing folder has no files.
+  }
+  for (const DirEntry& e : entries) {
+    if (e.isDirectory) {
+      if (recursive) FindFiles(dir + e.name, list, withFolder, withoutExtension, mask, recursive);
+      continue;
+    }
+    auto [name, ext] = SplitName(e.name);
+    if ((maskName == "*" || maskName == name) && (maskExt == ".*" || maskExt == ext))
+      list.push_back((withFolder ? dir : std::string()) + (withoutExtension ? name : e.name));
+  }
+  std::sort(list.begin(), list.end(),
+            [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+}
+
+}  // namespace stickwell

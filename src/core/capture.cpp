@@ -1,0 +1,78 @@
+#include "core/capture.h"
+
+#include "common/hook_bridge.h"
+#include "common/input_code.h"
+
+namespace stickwell {
+
+void CaptureController::StartBindingCapture(TargetTab& tab, int label) {
+  if (tab_ && label_ >= 0 && label_ < static_cast<int>(tab_->labels.size())) {
+    tab_->labels[static_cast<size_t>(label_)].color = remembered_;
+    if (tab_ != &tab && tab_->changed) tab_->changed();
+  }
+  if (tab_ == &tab && label_ == label) {
+    StopBindingCapture();
+    return;
+  }
+  host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
+                      "\" pour supprimer l'affectation");
+  host_.SetPolling(true);
+  tab_ = &tab;
+  label_ = label;
+  BindingLabel& l = tab.labels[static_cast<size_t>(label)];
+  remembered_ = l.color;
+  l.color = LabelColor::Lime;
+  if (tab.changed) tab.changed();
+}
+
+void CaptureController::StopBindingCapture() {
+  TargetTab* tab = tab_;
+  if (tab && label_ >= 0 && label_ < static_cast<int>(tab->labels.size()))
+    tab->labels[static_cast<size_t>(label_)].color = remembered_;
+  host_.SetStatusText("");
+  host_.SetPolling(false);
+  tab_ = nullptr;
+  label_ = -1;
+  if (tab && tab->changed) tab->changed();
+}
+
+bool CaptureController::HookKeyDown(int code) {
+  std::uint8_t& k = keys_[static_cast<std::uint16_t>(code)];
+  if (!CaptureOpen()) {
+    k |= kHeldOutsideCapture;
+    return false;
+  }
+  if (k & kHeldOutsideCapture)
+    k &= static_cast<std::uint8_t>(~kPressedDuringCapture);
+  else
+    k |= kPressedDuringCapture;
+  return true;
+}
+
+bool CaptureController::HookKeyUp(int code) {
+  std::uint8_t& k = keys_[static_cast<std::uint16_t>(code)];
+  k &= static_cast<std::uint8_t>(~kHeldOutsideCapture);
+  if (!CaptureOpen()) return false;
+  bool pressed = k & kPressedDuringCapture;
+  k &= static_cast<std::uint8_t>(~kPressedDuringCapture);
+  if (pressed && OnCaptureKey) {
+    std::function<bool(int)> handler = OnCaptureKey;  // the handler may replace the slot
+    handler(code);
+    return true;
+  }
+  return false;
+}
+
+CapturePause::CapturePause(CaptureHost& host, HookBridge& hook)
+    : host_(host), hook_(hook), polling_(host.Polling()), hookEnabled_(hook.HookEventsEnabled) {
+  host_.SetPolling(false);
+  hook_.HookEventsEnabled = false;
+}
+
+CapturePause::~CapturePause() {
+  // The capture may have ended meanwhile; polling only resumes for a capture still open.
+  hook_.HookEventsEnabled = hookEnabled_;
+  if (polling_) host_.SetPolling(true);
+}
+
+}  // namespace stickwell

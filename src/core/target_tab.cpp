@@ -1,0 +1,204 @@
+#include "core/target_tab.h"
+
+#include "common/ansi.h"
+#include "common/files.h"
+#include "common/hook_bridge.h"
+#include "common/input_code.h"
+#include "common/joystick.h"
+#include "common/text.h"
+#include "common/winpath.h"
+#include "core/capture.h"
+
+namespace stickwell {
+
+int& LiveObjects() {
+  static int count = 0;
+  return count;
+}
+
+bool MarkCollisions(std::vector<BindingLabel>& labels) {
+  for (BindingLabel& l : labels) l.color = LabelColor::ButtonFace;
+  bool none = true;
+  for (size_t i = 1; i < labels.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (labels[i].tag != 0 && labels[i].tag == labels[j].tag) {
+        labels[i].color = labels[j].color = LabelColor::Yellow;
+        none = false;
+      }
+  return none;
+}
+
+std::string LabelHint(int code, const std::string& targetText) {
+  return InputDisplayName(code) + "->" + targetText;
+}
+
+TargetTab::TargetTab(TabContext& context, std::string targetName)
+    : ctx_(context), targetName_(std::move(targetName)) {}
+
+void TargetTab::FillSystemList() {}
+
+void TargetTab::ShowPlayerLabels(int player) {
+  selectedPlayer = player;
+  for (BindingLabel& l : labels) l.visible = l.player == player;
+  Changed();
+}
+
+bool TargetTab::SystemPicked(int index) {
+  ctx_.capture.StopBindingCapture();
+  if (modified) {
+    MsgAnswer a = ctx_.boxes.Show(MsgKind::Confirmation,
+                                  Ansi("Vous avez modifié des touches. Voulez vous sauvegarder"),
+                                  MsgButtons::YesNoCancel);
+    if (a == MsgAnswer::Yes) {
+      Save(true);
+    } else if (a == MsgAnswer::No) {
+      modified = false;
+    } else {
+      selectedIndex = loadedIndex;
+      Changed();
+      return false;
+    }
+  }
+  selectedIndex = index;
+  LoadSystem(index);
+  return true;
+}
+
+namespace {
+
+bool KnownPictureExtension(const std::string& path) {
+  std::string ext = AnsiLowerCase(ExtractFileExt(path));
+  return ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".ico" || ext == ".png";
+}
+
+}  // namespace
+
+bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::string& section,
+                                  const std::function<Binding(const std::string&)>& bindingOf) {
+  loadedIndex = index;
+  selectedIndex = index;
+  labels.clear();
+  playerItems.clear();
+  picturePath.clear();
+  saveEnabled = false;
+  modified = false;
+  Changed();
+
+  transparentPicture = profile.TransparentImage(section);
+  std::string picture = ctx_.paths.settingsDir + "img\\" + profile.ImageFile(section);
+  if (!KnownPictureExtension(picture)) {
+    ctx_.boxes.Error("Extension de fichier image inconnue (" + ExtractFileExt(picture) + ")");
+    return false;
+  }
+  if (!FileExists(picture)) {
+    ctx_.boxes.Error("Impossible d'ouvrir le fichier \"" + picture + "\"");
+    return false;
+  }
+  picturePath = picture;
+
+  maxPlayers = profile.MaxPlayers(section);
+  buttonCount = profile.ButtonCount(section);
+  int players = std::min(ctx_.settings.nbPlayers, maxPlayers);
+  for (int p = 1; p <= players; ++p) playerItems.push_back(std::to_string(p));
+
+  std::vector<BindingLabel> built;
+  for (int p = 1; p <= players; ++p) {
+    for (int k = 1; k <= buttonCount; ++k) {
+      BindingLabel l;
+      try {
+        l.rect = ParseLabelRect(profile.PosBtn(section, k));
+      } catch (const InvalidInteger& e) {
+        ctx_.boxes.Error(e.what());
+        playerItems.clear();
+        Changed();
+        return false;
+      }
+      l.player = p - 1;
+      l.functionName = PutPlayer(profile.MapBtn(section, k), p);
+      Binding b = bindingOf(l.functionName);
+      l.tag = b.code;
+      l.caption = InputDisplayName(b.code);
+      l.hint = LabelHint(b.code, b.text);
+      built.push_back(std::move(l));
+    }
+  }
+  labels = std::move(built);
+  ShowPlayerLabels(0);
+  saveEnabled = CanSave();
+  MarkCollisions(labels);
+  Changed();
+  return true;
+}
+
+int TargetTab::CaptureLabel() const {
+  return ctx_.capture.targetTab() == this ? ctx_.capture.targetLabel() : -1;
+}
+
+void TargetTab::AcceptCapture(int label, int code, const std::string& targetText) {
+  BindingLabel& l = labels[static_cast<size_t>(label)];
+  l.tag = code;
+  l.caption = InputDisplayName(code);
+  l.hint = LabelHint(code, targetText);
+  ctx_.capture.StopBindingCapture();
+  MarkCollisions(labels);
+  modified = true;
+  Changed();
+}
+
+bool TargetTab::RunCapture(int code) {
+  int label = CaptureLabel();
+  if (label < 0) return false;
+  bool joystick = IsJoystickCode(code);
+  if (code == ctx_.capture.clearKey()) code = 0;
+  int in = code;
+  std::string text;
+  {
+    CapturePause pause(ctx_.capture.host(), ctx_.hook);
+    text = joystick ? ConvertJoystick(code) : ConvertKey(code);
+  }
+  if (in != 0 && code == 0) return false;  // refused: the capture stays open
+  AcceptCapture(label, code, text);
+  return true;
+}
+
+bool TargetTab::KeyCaptured(int code) { return RunCapture(code); }
+
+bool TargetTab::JoystickCaptured(int j, int kind, int index, int sub, int state) {
+  if (!AcceptsJoysticks() || !ctx_.capture.host().Polling() || state != kJoyRelease) return false;
+  return RunCapture(PackJoystickCode({j, kind, sub, index}));
+}
+
+ProfileOnlyTab::ProfileOnlyTab(TabContext& context, std::string targetName,
+                               std::vector<TargetProfile*> profiles)
+    : TargetTab(context, std::move(targetName)), profiles_(std::move(profiles)) {}
+
+void ProfileOnlyTab::FillSystemList() {
+  systems.clear();
+  profileOf_.clear();
+  for (size_t p = 0; p < profiles_.size(); ++p)
+    for (const SystemEntry& e : ReadSystemList(*profiles_[p])) {
+      systems.push_back(e);
+      profileOf_.push_back(static_cast<int>(p));
+    }
+  Changed();
+  if (!systems.empty()) SystemPicked(0);
+}
+
+bool ProfileOnlyTab::LoadSystem(int index) {
+  if (index < 0 || index >= static_cast<int>(systems.size())) return false;
+  TargetProfile& profile = *profiles_[static_cast<size_t>(profileOf_[static_cast<size_t>(index)])];
+  return BuildButtonLayout(profile, index, systems[static_cast<size_t>(index)].section,
+                           [](const std::string&) { return Binding{}; });
+}
+
+std::string ProfileOnlyTab::ConvertKey(int& code) {
+  code = 0;
+  return {};
+}
+
+std::string ProfileOnlyTab::ConvertJoystick(int& code) {
+  code = 0;
+  return {};
+}
+
+}  // namespace stickwell

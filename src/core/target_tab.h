@@ -1,0 +1,155 @@
+// One target tab of the main window, without the window: its profile and system list, the
+// labels of the loaded system (its ButtonLayout), its modified mark, and what a target adds:
+// the binding of each function, the conversions of a captured input, the save.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/key_name_table.h"
+#include "common/message_boxes.h"
+#include "common/program_settings.h"
+#include "core/live_objects.h"
+#include "core/target_profile.h"
+
+namespace stickwell {
+
+class CaptureController;
+class HookBridge;
+class JoystickList;
+
+enum class LabelColor { ButtonFace, Lime, Yellow };
+
+struct BindingLabel {
+  LabelRect rect;
+  std::string functionName;  // with the player number put in
+  int player = 0;            // 0-based
+  int tag = 0;               // InputCode of the binding
+  std::string caption;
+  std::string hint;
+  LabelColor color = LabelColor::ButtonFace;
+  bool visible = false;
+};
+
+// A binding as the target holds it: its InputCode and the target's own text for it.
+struct Binding {
+  int code = 0;
+  std::string text;
+};
+
+// Colours every label button-face, then both labels of each pair with one non-zero code yellow.
+// True when no pair was found.
+bool MarkCollisions(std::vector<BindingLabel>& labels);
+
+// Draws pictures for the window; the core only asks whether one can be loaded.
+class PictureLoader {
+ public:
+  virtual ~PictureLoader() = default;
+  // Loads the picture file (a Windows path); on failure answers the loader's message.
+  virtual bool Load(const std::string& path, std::string& error) = 0;
+  virtual void Clear() = 0;
+};
+
+// What every tab shares with the window.
+struct TabContext {
+  const ProgramPaths& paths;
+  ProgramSettings& settings;
+  const KeyNameTables& tables;
+  MessageBoxes& boxes;
+  CaptureController& capture;
+  HookBridge& hook;
+  JoystickList& joysticks;
+};
+
+class TargetTab {
+ public:
+  TargetTab(TabContext& context, std::string targetName);
+  virtual ~TargetTab() = default;
+  TargetTab(const TargetTab&) = delete;
+  TargetTab& operator=(const TargetTab&) = delete;
+
+  const std::string& targetName() const { return targetName_; }  // shown in the picture area
+
+  // The systems of the tab's profile(s), then the first one selected and loaded.
+  virtual void FillSystemList();
+  // Loads a system: its picture and labels with their bindings. False when it stopped.
+  virtual bool LoadSystem(int index) = 0;
+  // Writes the loaded system; false when the target cannot save (yet) or the save failed.
+  virtual bool Save(bool takeLabels) = 0;
+  virtual bool CanSave() const = 0;
+
+  // The capture handlers the window installs while the tab is active.
+  virtual bool KeyCaptured(int code);
+  virtual bool JoystickCaptured(int j, int kind, int index, int sub, int state);
+
+  // Picking another system in the list: the save question, then the load. False when the
+  // user cancelled (the selection goes back to the loaded system).
+  bool SystemPicked(int index);
+  void ShowPlayerLabels(int player);
+
+  // The state the window draws.
+  std::vector<SystemEntry> systems;
+  int selectedIndex = -1;  // the list's selection
+  int loadedIndex = -1;    // -1 before the first load
+  bool modified = false;
+  bool saveEnabled = false;
+  std::vector<BindingLabel> labels;
+  std::vector<std::string> playerItems;
+  int selectedPlayer = 0;
+  std::string picturePath;  // empty when there is no picture
+  bool transparentPicture = true;
+  int maxPlayers = 0;
+  int buttonCount = 0;
+  // The window redraws on this.
+  std::function<void()> changed;
+
+ protected:
+  // The target's conversion of a captured code: its text; sets code to 0 when it refuses.
+  virtual std::string ConvertKey(int& code) = 0;
+  virtual std::string ConvertJoystick(int& code) = 0;
+  // Whether a captured joystick counts at all (the frontend's direct mode takes none).
+  virtual bool AcceptsJoysticks() const { return true; }
+
+  // Builds the labels of a system of the given profile, asking bindingOf for each function.
+  // On failure shows the message and answers false (no picture, no labels, no save).
+  bool BuildButtonLayout(TargetProfile& profile, int index, const std::string& section,
+                         const std::function<Binding(const std::string&)>& bindingOf);
+  // The capture protocol's last steps: the label takes the code; collisions; the mark.
+  void AcceptCapture(int label, int code, const std::string& targetText);
+  // The label under capture when it belongs to this tab, else -1.
+  int CaptureLabel() const;
+  bool RunCapture(int code);
+  void Changed() {
+    if (changed) changed();
+  }
+
+  TabContext& ctx_;
+  std::string targetName_;
+  Counted counted_;
+};
+
+// The hint of a label: the input's name, "->", the target's text.
+std::string LabelHint(int code, const std::string& targetText);
+
+// A tab whose target does not load or save bindings yet: its systems, pictures and labels show,
+// nothing can be captured or saved.
+class ProfileOnlyTab : public TargetTab {
+ public:
+  ProfileOnlyTab(TabContext& context, std::string targetName, std::vector<TargetProfile*> profiles);
+  void FillSystemList() override;
+  bool LoadSystem(int index) override;
+  bool Save(bool) override { return false; }
+  bool CanSave() const override { return false; }
+
+ protected:
+  std::string ConvertKey(int& code) override;
+  std::string ConvertJoystick(int& code) override;
+
+ private:
+  std::vector<TargetProfile*> profiles_;
+  std::vector<int> profileOf_;  // for each system, which profile holds it
+};
+
+}  // namespace stickwell

@@ -1,0 +1,120 @@
+#include "common/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/files.h"
+#include "scripted_message_boxes.h"
+#include "temp_drives.h"
+
+namespace stickwell {
+namespace {
+
+using testing::ScriptedMessageBoxes;
+using testing::TempDrives;
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box_ = drives_.CopySampleBox('d');
+    drives_.MapDrive('c');
+  }
+  std::string Host(const std::string& winPath) { return HostPath(winPath); }
+  TempDrives drives_;
+  std::string box_;
+  ScriptedMessageBoxes boxes_;
+  // BoxDir given in another case than the files' paths.
+  Backups backups_{"d:\\devuded\\", "C:\\S\\StickwellSettings\\save\\", boxes_};
+};
+
+TEST_F(BackupTest, FirstCopyIsKept) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  EXPECT_TRUE(backups_.BackupFile(ini));
+  const std::string copy = "C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini";
+  EXPECT_EQ(ReadWholeFile(copy), original);
+  WriteWholeFile(ini, "changed");
+  EXPECT_TRUE(backups_.BackupFile(ini));
+  EXPECT_EQ(ReadWholeFile(copy), original);  // still the file as it first was
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(BackupTest, AMissingFileCannotBeCopied) {
+  EXPECT_FALSE(backups_.BackupFile("D:\\DEVUDED\\Settings\\Nope.ini"));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(boxes_.shown[0].text, "Impossible de copier \rC:\\S\\StickwellSettings\\save\\Settings\\Nope.ini");
+}
+
+TEST_F(BackupTest, FindFilesMasks) {
+  std::vector<std::string> list;
+  FindFiles("D:\\DEVUDED\\Emulators\\MAME\\cfg", list, false, true, "*.cfg", false);
+  EXPECT_EQ(list, (std::vector<std::string>{"default", "mslug", "pacman", "sf2"}));
+  list.clear();
+  FindFiles("D:\\DEVUDED\\roms\\", list, true, false, "*.*", true);
+  EXPECT_EQ(list.size(), 8u);
+  EXPECT_EQ(list.front(), "D:\\DEVUDED\\roms\\1942.zip");
+  EXPECT_EQ(list[1], "D:\\DEVUDED\\roms\\Capcom\\dino.zip");  // sub-folders sorted in by name
+  list.clear();
+  FindFiles("D:\\DEVUDED\\roms", list, false, false, "SF2.*", true);
+  EXPECT_EQ(list, (std::vector<std::string>{"sf2.zip"}));
+  list.clear();
+  FindFiles("D:\\DEVUDED\\roms", list, false, false, "*.ZIP", false);
+  EXPECT_EQ(list.size(), 5u);
+  list.clear();
+  FindFiles("D:\\DEVUDED\\nothing", list, false, false, "*.*", true);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(BackupTest, RestoreAllPutsEveryCopyBackThenCloses) {
+  const std::string a = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string b = "D:\\DEVUDED\\Emulators\\MAME\\ini\\mame.ini";
+  const std::string c = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\sf2.cfg";
+  std::string before[] = {ReadWholeFile(a), ReadWholeFile(b), ReadWholeFile(c)};
+  for (const std::string& f : {a, b, c}) {
+    backups_.BackupFile(f);
+    WriteWholeFile(f, "changed");
+  }
+  // The cfg folder went away: that one fails, the user goes on, the others come back.
+  std::filesystem::remove_all(Host("D:\\DEVUDED\\Emulators\\MAME\\cfg"));
+  boxes_.Queue(MsgAnswer::Yes);  // continue?
+  boxes_.Queue(MsgAnswer::Yes);  // continue after the failure
+  std::vector<std::string> status;
+  int busy = 0;
+  EXPECT_TRUE(backups_.RestoreAll([&](const std::string& s) { status.push_back(s); },
+                                  [&](bool on) { busy += on ? 1 : -1; }));
+  EXPECT_EQ(ReadWholeFile(a), before[0]);
+  EXPECT_EQ(ReadWholeFile(b), before[1]);
+  EXPECT_EQ(status, (std::vector<std::string>{"Restoration du fichier sf2.cfg",
+                                              "Restoration du fichier mame.ini",
+                                              "Restoration du fichier Settings.ini", ""}));
+  std::vector<std::string> texts = boxes_.Texts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0],
+            "Stickwell va restorer les fichiers d'origine, puis se fermer.\rEtes vous s\xFBr de "
+            "vouloir continuer ?");
+  EXPECT_EQ(texts[1], "Impossible de copier \rd:\\devuded\\Emulators\\MAME\\cfg\\sf2.cfg");
+  EXPECT_EQ(texts[2], "Voulez-vous continuer la restoration ?");
+  EXPECT_EQ(texts[3], "Restoration termin\xE9" "e.");
+  EXPECT_EQ(busy, 0);  // the cursor is back
+  // The copies are never touched: a second restore gives the same result.
+  EXPECT_TRUE(FileExists("C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini"));
+}
+
+TEST_F(BackupTest, RestoreStopsWhenTheUserSaysNo) {
+  backups_.BackupFile("D:\\DEVUDED\\Settings\\Settings.ini");
+  boxes_.Queue(MsgAnswer::No);
+  EXPECT_FALSE(backups_.RestoreAll([](const std::string&) {}, [](bool) {}));
+  EXPECT_EQ(boxes_.shown.size(), 1u);
+  // Nothing to restore at all: the end message only.
+  Backups empty("D:\\DEVUDED\\", "C:\\nothing\\", boxes_);
+  boxes_.shown.clear();
+  boxes_.Queue(MsgAnswer::Yes);
+  EXPECT_TRUE(empty.RestoreAll([](const std::string&) {}, [](bool) {}));
+  EXPECT_EQ(boxes_.Texts().back(), "Restoration termin\xE9" "e.");
+}
+
+}  // namespace
+}  // namespace stickwell
