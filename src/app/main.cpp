@@ -5,8 +5,20 @@
 #include "app/uconfig.h"
 #include "common/files.h"
 #include "common/program_settings.h"
+#include "forms/main/umain.h"
 #include "platform/qt/qt_environment.h"
+#include "platform/qt/qt_key_source.h"
 #include "platform/qt/qt_message_boxes.h"
+#include "platform/sdl/sdl_joysticks.h"
+
+#ifdef _WIN32
+#include "platform/win32/win32_key_hook.h"
+#include "platform/win32/win32_keyboard_layouts.h"
+#include "platform/win32/win32_registry.h"
+#else
+#include "platform/posix/file_registry.h"
+#include "platform/x11/x11_keyboard_layouts.h"
+#endif
 
 using namespace stickwell;
 
@@ -24,13 +36,38 @@ int main(int argc, char** argv) {
   if (!ok) return 0;
 
   std::vector<std::string> args(argv + 1, argv + argc);
-  switch (ChooseStartWindow(args)) {
-    case StartWindow::Main:
-      std::fputs("Stickwell: the configuration window is not part of this build yet.\n", stderr);
-      break;
-    case StartWindow::KeyMapper:
-      std::fputs("Stickwell: the key mapper is not part of this build yet.\n", stderr);
-      break;
+  if (ChooseStartWindow(args) == StartWindow::KeyMapper) {
+    std::fputs("Stickwell: the key mapper is not part of this build yet.\n", stderr);
+    return 0;
   }
-  return 0;
+
+  SdlJoystickBackend joysticks;
+#ifdef _WIN32
+  Win32Registry registry;
+  Win32KeyboardLayouts layouts;
+  const bool recordModels = false;  // Windows keeps its own list of models
+#else
+  FileRegistry registry(FileRegistry::DefaultStorePath());
+  X11KeyboardLayouts layouts;
+  const bool recordModels = true;
+#endif
+  MainEnvironment env;
+  env.paths = paths;
+  env.boxes = &boxes;
+  env.joystickBackend = &joysticks;
+  env.registry = &registry;
+  env.recordJoystickModels = recordModels;
+  env.layouts = &layouts;
+  env.keySources = [&layouts] {
+    std::vector<std::unique_ptr<KeySource>> sources;
+    sources.push_back(std::make_unique<QtKeySource>(layouts));
+#ifdef _WIN32
+    sources.push_back(std::make_unique<Win32KeyHook>());
+#endif
+    return sources;
+  };
+  TFMain window(env);
+  boxes.SetParent(&window);
+  window.show();
+  return app.exec();
 }

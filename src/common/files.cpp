@@ -24,6 +24,10 @@ FileError::FileError(std::string path, std::string reason)
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
+std::string OpenErrorText(const FileError& error) {
+  return "Impossible d'ouvrir le fichier \"" + error.path() + "\". " + error.reason();
+}
+
 namespace {
 
 std::string Reason(int err) {

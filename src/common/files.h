@@ -23,6 +23,9 @@ class FileError : public std::runtime_error {
   std::string reason_;
 };
 
+// The standard text for a file that cannot be opened.
+std::string OpenErrorText(const FileError& error);
+
 // The folder holding the drive links (<dir>/d: -> root of D:).
 std::string DriveMapDir();
 // Host path of a Windows path (cp1252 in, host bytes out).

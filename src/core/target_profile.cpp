@@ -15,7 +15,8 @@ LabelRect ParseLabelRect(const std::string& text) {
   size_t pos = 0;
   for (int i = 0; i < 4; ++i) {
     size_t comma = i < 3 ? text.find(',', pos) : std::string::npos;
-    if (pos <= text.size()) parts[i] = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    if (pos <= text.size())
+      parts[i] = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     pos = comma == std::string::npos ? text.size() + 1 : comma + 1;
   }
   int v[4];
@@ -24,7 +25,9 @@ LabelRect ParseLabelRect(const std::string& text) {
   return {v[0], v[1], v[2], v[3]};
 }
 
-int TargetProfile::SystemCount() const { return ini_.ReadInteger("systemlist", "nbSystem", 0); }
+int TargetProfile::SystemCount() const {
+  return ini_.ReadInteger("systemlist", "nbSystem", 0);
+}
 
 std::string TargetProfile::SystemSection(int i) const {
   return ini_.ReadString("systemlist", "system" + std::to_string(i), "NotFound");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ini_file.h"
+#include "core/live_objects.h"
 
 namespace stickwell {
 
@@ -31,8 +32,8 @@ class TargetProfile {
   const std::string& path() const { return ini_.path(); }
   IniFile& ini() { return ini_; }
 
-  int SystemCount() const;                  // nbSystem, 0 when missing
-  std::string SystemSection(int i) const;   // system + i (1-based), "NotFound" when missing
+  int SystemCount() const;                 // nbSystem, 0 when missing
+  std::string SystemSection(int i) const;  // system + i (1-based), "NotFound" when missing
   std::string Libelle(const std::string& section) const;
   std::string ImageFile(const std::string& section) const;
   bool TransparentImage(const std::string& section) const;
@@ -47,6 +48,7 @@ class TargetProfile {
  private:
   IniFile ini_;
   int defaultMaxPlayers_;
+  Counted counted_;
 };
 
 // One entry of a tab's system list.

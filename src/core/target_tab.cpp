@@ -80,6 +80,7 @@ bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::
   labels.clear();
   playerItems.clear();
   picturePath.clear();
+  if (picture) picture->Clear();
   saveEnabled = false;
   modified = false;
   Changed();
@@ -91,8 +92,15 @@ bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::
     return false;
   }
   if (!FileExists(picture)) {
-    ctx_.boxes.Error("Impossible d'ouvrir le fichier \"" + picture + "\"");
+    ctx_.boxes.Error(OpenErrorText(FileError(picture, Ansi("fichier ou dossier introuvable"))));
     return false;
+  }
+  if (this->picture) {
+    std::string error;
+    if (!this->picture->Load(picture, error)) {
+      ctx_.boxes.Error(error);
+      return false;
+    }
   }
   picturePath = picture;
 
@@ -161,7 +169,9 @@ bool TargetTab::RunCapture(int code) {
   return true;
 }
 
-bool TargetTab::KeyCaptured(int code) { return RunCapture(code); }
+bool TargetTab::KeyCaptured(int code) {
+  return RunCapture(code);
+}
 
 bool TargetTab::JoystickCaptured(int j, int kind, int index, int sub, int state) {
   if (!AcceptsJoysticks() || !ctx_.capture.host().Polling() || state != kJoyRelease) return false;

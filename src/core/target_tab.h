@@ -104,6 +104,8 @@ class TargetTab {
   int buttonCount = 0;
   // The window redraws on this.
   std::function<void()> changed;
+  // The window's picture; without one (tests) only the file is checked.
+  PictureLoader* picture = nullptr;
 
  protected:
   // The target's conversion of a captured code: its text; sets code to 0 when it refuses.

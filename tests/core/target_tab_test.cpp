@@ -84,8 +84,10 @@ class TabTest : public ::testing::Test {
     TempDrives::WriteHostFile(host_ + "/S/StickwellSettings/img/pad.png", "png");
     WriteProfile(
         "[systemlist]\r\nnbSystem=3\r\nsystem1=pad\r\nsystem2=other\r\nsystem3=broken\r\n"
-        "[pad]\r\nsystem_libelle=Pad\r\nimg_file=pad.png\r\nmax_players=4\r\ncontroler_btn_count=3\r\n"
-        "pos_btn1=10,20,60,21\r\nmap_btn1=P\xA4_UP\r\npos_btn2=100,20,60,21\r\nmap_btn2=P\xA4_B\xA4\r\n"
+        "[pad]\r\nsystem_libelle=Pad\r\nimg_file=pad.png\r\nmax_players=4\r\ncontroler_btn_count="
+        "3\r\n"
+        "pos_btn1=10,20,60,21\r\nmap_btn1=P\xA4_UP\r\npos_btn2=100,20,60,21\r\nmap_btn2=P\xA4_"
+        "B\xA4\r\n"
         "map_btn3=SHARED\r\n"
         "[other]\r\nsystem_libelle=Other\r\nimg_file=pad.png\r\ncontroler_btn_count=0\r\n"
         "[broken]\r\nsystem_libelle=Broken\r\nimg_file=pad.png\r\ncontroler_btn_count=2\r\n"
@@ -163,11 +165,13 @@ TEST_F(TabTest, NoButtonsAndFailures) {
     const char* message;
   } cases[] = {
       {"pad.gif", "Extension de fichier image inconnue (.gif)"},
-      {"missing.png", "Impossible d'ouvrir le fichier \"C:\\S\\StickwellSettings\\img\\missing.png\""},
+      {"missing.png",
+       "Impossible d'ouvrir le fichier \"C:\\S\\StickwellSettings\\img\\missing.png\". fichier ou "
+       "dossier introuvable"},
   };
   for (const Case& c : cases) {
-    WriteProfile(std::string("[systemlist]\r\nnbSystem=1\r\nsystem1=x\r\n[x]\r\nimg_file=") + c.img +
-                 "\r\ncontroler_btn_count=1\r\n");
+    WriteProfile(std::string("[systemlist]\r\nnbSystem=1\r\nsystem1=x\r\n[x]\r\nimg_file=") +
+                 c.img + "\r\ncontroler_btn_count=1\r\n");
     boxes_.shown.clear();
     tab_->FillSystemList();
     ASSERT_EQ(boxes_.shown.size(), 1u) << c.img;
@@ -242,8 +246,8 @@ TEST_F(TabTest, AKeyHeldBeforeTheCaptureIsNotCaptured) {
   };
   EXPECT_FALSE(capture_.HookKeyDown(70));  // held before the capture opens
   capture_.StartBindingCapture(*tab_, 0);
-  EXPECT_TRUE(capture_.HookKeyDown(70));   // its repeats during the capture are kept back
-  EXPECT_FALSE(capture_.HookKeyUp(70));    // its release reaches the focused program
+  EXPECT_TRUE(capture_.HookKeyDown(70));  // its repeats during the capture are kept back
+  EXPECT_FALSE(capture_.HookKeyUp(70));   // its release reaches the focused program
   EXPECT_EQ(captured, 0);
   EXPECT_TRUE(capture_.CaptureOpen());
   EXPECT_TRUE(PressKey(70));  // pressed again during the capture: captured
@@ -258,7 +262,7 @@ TEST_F(TabTest, ClearKeyEmptiesAndCollisionsFollow) {
   EXPECT_EQ(L(1).color, LabelColor::Yellow);
   capture_.OnCaptureKey = [this](int c) { return tab_->KeyCaptured(c); };
   capture_.StartBindingCapture(*tab_, 1);
-  EXPECT_TRUE(PressKey(27));  // the clear key
+  EXPECT_TRUE(PressKey(27));             // the clear key
   EXPECT_EQ(tab_->converted.back(), 0);  // the conversion still runs, on 0
   EXPECT_EQ(L(1).tag, 0);
   EXPECT_EQ(L(1).caption, "");

@@ -11,6 +11,7 @@ class QtMessageBoxes : public MessageBoxes {
  public:
   explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
   MsgAnswer Show(MsgKind kind, const std::string& text, MsgButtons buttons) override;
+  void SetParent(QWidget* parent) { parent_ = parent; }
 
  private:
   QWidget* parent_;

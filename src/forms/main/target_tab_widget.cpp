@@ -1,0 +1,121 @@
+#include "forms/main/target_tab_widget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "platform/qt/codec.h"
+
+namespace stickwell {
+
+namespace {
+// Small drawn icons for the add and delete buttons.
+QIcon SignIcon(bool plus) {
+  QPixmap pm(12, 12);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(plus ? QColor(0, 128, 0) : QColor(192, 0, 0), 2));
+  p.drawLine(2, 6, 10, 6);
+  if (plus) p.drawLine(6, 2, 6, 10);
+  return QIcon(pm);
+}
+}  // namespace
+
+TargetTabWidget::TargetTabWidget(TargetTab& tab, CaptureController& capture,
+                                 const QString& pictureCaption, bool pictureCentred,
+                                 bool advancedButton, bool mameButtons, QWidget* parent)
+    : QWidget(parent), tab_(tab), capture_(capture) {
+  lblSysteme = new QLabel(QStringLiteral("Système"), this);
+  lblSysteme->move(8, 12);
+  lblSysteme->adjustSize();
+  cbSysteme = new QComboBox(this);
+  cbSysteme->setGeometry(56, 8, 185, 21);
+  cbSysteme->setMaxVisibleItems(20);
+  lblJoueur = new QLabel(QStringLiteral("Joueur"), this);
+  lblJoueur->move(252, 12);
+  lblJoueur->adjustSize();
+  cbPlayer = new QComboBox(this);
+  cbPlayer->setGeometry(292, 8, 45, 21);
+  btnApply = new QPushButton(QStringLiteral("Sauvegarder"), this);
+  QFont bold = btnApply->font();
+  bold.setBold(true);
+  btnApply->setFont(bold);
+  btnApply->setGeometry(346, 6, 90, 25);
+  btnApply->setEnabled(false);
+  if (advancedButton) {
+    btnAdvanced = new QPushButton(QStringLiteral("Config Avancée"), this);
+    btnAdvanced->setGeometry(442, 6, 90, 25);
+    btnAdvanced->setEnabled(false);  // the advanced dialog comes with its own work
+  }
+  if (mameButtons) {
+    btnAddSystem = new QPushButton(this);
+    btnAddSystem->setIcon(SignIcon(true));
+    btnAddSystem->setGeometry(538, 6, 23, 25);
+    btnAddSystem->setToolTip(QStringLiteral("Ajouter un système"));
+    btnAddSystem->setEnabled(false);
+    btnDelSystem = new QPushButton(this);
+    btnDelSystem->setIcon(SignIcon(false));
+    btnDelSystem->setGeometry(562, 6, 23, 25);
+    btnDelSystem->setToolTip(QStringLiteral("Supprimer le système"));
+    btnDelSystem->setEnabled(false);
+  }
+  picture = new PictureArea(pictureCaption, pictureCentred, this);
+  tab_.picture = picture;
+  tab_.changed = [this] { Refresh(); };
+
+  connect(cbSysteme, QOverload<int>::of(&QComboBox::activated), this,
+          &TargetTabWidget::SystemClicked);
+  connect(cbPlayer, QOverload<int>::of(&QComboBox::activated), this,
+          [this](int player) { tab_.ShowPlayerLabels(player); });
+  connect(btnApply, &QPushButton::clicked, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    tab_.Save(true);
+    QApplication::restoreOverrideCursor();
+  });
+}
+
+void TargetTabWidget::SystemClicked(int index) {
+  if (refreshing_) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);  // until the load ends, also on failure
+  tab_.SystemPicked(index);
+  QApplication::restoreOverrideCursor();
+}
+
+void TargetTabWidget::Refresh() {
+  refreshing_ = true;
+  if (cbSysteme->count() != static_cast<int>(tab_.systems.size())) {
+    cbSysteme->clear();
+    for (const SystemEntry& e : tab_.systems) cbSysteme->addItem(ToQString(e.libelle));
+  }
+  cbSysteme->setCurrentIndex(tab_.selectedIndex);
+  QStringList players;
+  for (const std::string& p : tab_.playerItems) players << ToQString(p);
+  QStringList current;
+  for (int i = 0; i < cbPlayer->count(); ++i) current << cbPlayer->itemText(i);
+  if (current != players) {
+    cbPlayer->clear();
+    cbPlayer->addItems(players);
+  }
+  cbPlayer->setCurrentIndex(players.isEmpty() ? -1 : tab_.selectedPlayer);
+  btnApply->setEnabled(tab_.saveEnabled);
+  picture->SetTransparent(tab_.transparentPicture);
+  // A target that cannot save yet takes no captures either.
+  picture->ShowLabels(tab_.labels, [this](int i) {
+    if (tab_.CanSave()) capture_.StartBindingCapture(tab_, i);
+  });
+  refreshing_ = false;
+}
+
+void TargetTabWidget::LayOut() {
+  int margin = (width() - PictureArea::kWidth) / 2;
+  picture->move(margin, height() - margin - PictureArea::kHeight);
+}
+
+void TargetTabWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+}  // namespace stickwell

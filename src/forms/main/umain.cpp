@@ -1,0 +1,288 @@
+#include "forms/main/umain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/ansi.h"
+#include "common/backup.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "forms/main/target_tab_widget.h"
+#include "platform/qt/codec.h"
+
+namespace stickwell {
+
+TFMain::TFMain(MainEnvironment env, QWidget* parent)
+    : QMainWindow(parent), env_(std::move(env)), capture_(*this, settings_.escKey) {
+  FormCreate();
+}
+
+TFMain::~TFMain() {
+  FormClose();
+}
+
+void TFMain::FormCreate() {
+  setWindowTitle(QStringLiteral("Stickwell 0.8.2"));
+  LiveObjects() = 0;
+  skipQuestions_ = false;
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(600, 440);
+
+  capture_.OnCaptureKey = nullptr;
+  Joysticks().OnJoystickEvent = nullptr;
+  context_ = std::make_unique<TabContext>(
+      TabContext{env_.paths, settings_, tables_, *env_.boxes, capture_, Hook(), Joysticks()});
+
+  const std::string& dir = env_.paths.settingsDir;
+  profiles_.push_back(std::make_unique<TargetProfile>(dir + "RetroArch.ini"));
+  profiles_.push_back(std::make_unique<TargetProfile>(dir + "Mame.ini"));
+  profiles_.push_back(std::make_unique<TargetProfile>(dir + "MamePerso.ini"));
+  profiles_.push_back(std::make_unique<TargetProfile>(dir + "HyperSpin.ini"));
+  tabs_.push_back(std::make_unique<ProfileOnlyTab>(
+      *context_, "HyperSpin", std::vector<TargetProfile*>{profiles_[3].get()}));
+  tabs_.push_back(std::make_unique<ProfileOnlyTab>(
+      *context_, "RetroArch", std::vector<TargetProfile*>{profiles_[0].get()}));
+  tabs_.push_back(std::make_unique<ProfileOnlyTab>(
+      *context_, "M.A.M.E.", std::vector<TargetProfile*>{profiles_[1].get(), profiles_[2].get()}));
+
+  PageControl = new QTabWidget(this);
+  setCentralWidget(PageControl);
+  pages_.push_back(new TargetTabWidget(*tabs_[0], capture_, QStringLiteral("HyperSpin"), true,
+                                       false, false, PageControl));
+  pages_.push_back(new TargetTabWidget(*tabs_[1], capture_, QStringLiteral("RetroArch"), true, true,
+                                       false, PageControl));
+  pages_.push_back(new TargetTabWidget(*tabs_[2], capture_, QStringLiteral("M.A.M.E."), false, true,
+                                       true, PageControl));
+  TabHyperspin = pages_[0];
+  TabRetroArch = pages_[1];
+  TabMame = pages_[2];
+  TabKeyMapper = new QWidget(PageControl);
+  TabDebug = new QWidget(PageControl);
+  TabCredits = new QWidget(PageControl);
+  PageControl->addTab(TabHyperspin, QStringLiteral("Frontend"));
+  PageControl->addTab(TabRetroArch, QStringLiteral("RetroArch"));
+  PageControl->addTab(TabMame, QStringLiteral("M.A.M.E."));
+  PageControl->addTab(TabKeyMapper, QStringLiteral("Key Mapper"));
+  PageControl->addTab(TabDebug, QStringLiteral("Debug"));
+  PageControl->addTab(TabCredits, QStringLiteral("Credits"));
+  PageControl->setTabVisible(3, false);
+  PageControl->setTabVisible(4, false);
+  BuildCredits();
+  BuildMenus();
+
+  StatusPanel = new QLabel(this);
+  statusBar()->addWidget(StatusPanel, 1);
+  statusBar()->setSizeGripEnabled(false);
+  TimerJoy = new QTimer(this);
+  TimerJoy->setInterval(20);
+  connect(TimerJoy, &QTimer::timeout, this, &TFMain::TimerJoyTimer);
+  TimerDBMame = new QTimer(this);
+  TimerDBMame->setInterval(5000);
+
+  PageControl->setCurrentIndex(0);
+  PageControlChange();
+  connect(PageControl, &QTabWidget::currentChanged, this, &TFMain::PageControlChange);
+  for (TargetTabWidget* page : pages_) page->LayOut();
+
+  LoadProgramSettings();
+
+  Joysticks().OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
+  Joysticks().OnJoystickFilter = [](int) { return true; };
+  Hook().OnHookKeyUp = [this](int code) { return capture_.HookKeyUp(code); };
+  Hook().OnHookKeyDown = [this](int code) { return capture_.HookKeyDown(code); };
+  Hook().LoadHook(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
+                  *env_.boxes);
+  Hook().SetHookActive(true);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFMain::BuildMenus() {
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("Menu"));
+  Assitant1 = menu->addAction(QStringLiteral("Assitant"));
+  Assitant1->setEnabled(false);  // the wizard comes with its own work
+  menu->addSeparator();
+  Quitter1 = menu->addAction(QStringLiteral("Quitter"), this, &TFMain::Quitter1Click);
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("Outils"));
+  QMenu* general = tools->addMenu(QStringLiteral("Général"));
+  IDdesjoysticks1 = general->addAction(QStringLiteral("ID des joysticks"));
+  IDdesjoysticks1->setEnabled(false);  // the identifier dialog comes with its own work
+  general->addSeparator();
+  Restorerlesfichiers1 = general->addAction(QStringLiteral("Restaurer les fichiers "), this,
+                                            &TFMain::Restorerlesfichiers1Click);
+  tools->addSeparator();
+  QMenu* mame = tools->addMenu(QStringLiteral("M.A.M.E"));
+  Nettoyerlesfichierscfg1 = mame->addAction(QStringLiteral("Nettoyer les fichiers cfg"));
+  Nettoyerlesfichierscfg1->setEnabled(false);
+  mame->addSeparator();
+  Recontruirelabasededonnee1 = mame->addAction(QStringLiteral("Recontruire la base de donnée"));
+  Recontruirelabasededonnee1->setEnabled(false);
+}
+
+void TFMain::BuildCredits() {
+  auto* layout = new QVBoxLayout(TabCredits);
+  for (auto [caption, file] : {std::pair{"Développé par", "credits_par.png"},
+                               std::pair{"Développé pour", "credits_pour.png"}}) {
+    auto* title = new QLabel(QString::fromUtf8(caption), TabCredits);
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    title->setAlignment(Qt::AlignHCenter);
+    auto* pic = new QLabel(TabCredits);
+    pic->setAlignment(Qt::AlignCenter);
+    pic->setPixmap(
+        QPixmap(QString::fromStdString(HostPath(env_.paths.settingsDir + "img\\" + file))));
+    layout->addWidget(title);
+    layout->addWidget(pic, 1);
+  }
+}
+
+bool TFMain::LoadTable(const char* file, KeyNameTable& into, KeyNameTable* playerLines) {
+  try {
+    LoadedTable t = LoadKeyNameTable(env_.paths.settingsDir + file, playerLines != nullptr);
+    into = std::move(t.lines);
+    if (playerLines) *playerLines = std::move(t.playerLines);
+    return true;
+  } catch (const FileError& e) {
+    // The window goes on: that table stays empty and its target refuses keys with its message.
+    env_.boxes->Error(OpenErrorText(e));
+    return false;
+  }
+}
+
+void TFMain::LoadProgramSettings() {
+  settings_ = ProgramSettings::Load(env_.paths);
+  setWindowTitle(windowTitle() + QStringLiteral(" - ") + ToQString(settings_.boxName));
+  LoadTable("RLKey2Vkey.txt", tables_.launcherKeys);
+  tabs_[0]->FillSystemList();
+  LoadTable("RKey2Vkey.txt", tables_.retroArchKeys);
+  LoadTable("RetroArchUIkey.txt", tables_.retroArchUi);
+  tabs_[1]->FillSystemList();
+  mameIni_ = settings_.boxDir + (AnsiUpperCase(settings_.boxName) == "DEVUDED"
+                                     ? "Emulators\\MAME\\ini\\mame.ini"
+                                     : "Emulators\\MAME\\mame.ini");
+  LoadTable("MKey2Vkey.txt", tables_.mameKeys);
+  LoadTable("MameUIkey.txt", tables_.mameUi, &tables_.mamePlayerUi);
+  tabs_[2]->FillSystemList();
+}
+
+void TFMain::PageControlChange() {
+  capture_.StopBindingCapture();
+  int i = PageControl->currentIndex();
+  if (i >= 0 && i < 3) {
+    TargetTab* tab = tabs_[static_cast<size_t>(i)].get();
+    capture_.OnCaptureKey = [tab](int code) { return tab->KeyCaptured(code); };
+    Joysticks().OnJoystickEvent = [tab](int j, int k, int idx, int sub, int st) {
+      return tab->JoystickCaptured(j, k, idx, sub, st);
+    };
+  } else {
+    capture_.OnCaptureKey = nullptr;
+    Joysticks().OnJoystickEvent = nullptr;
+  }
+}
+
+void TFMain::SetStatusText(const std::string& text) {
+  StatusPanel->setText(ToQString(text));
+  StatusPanel->repaint();
+}
+
+void TFMain::SetPolling(bool on) {
+  if (on)
+    TimerJoy->start();
+  else
+    TimerJoy->stop();
+}
+
+bool TFMain::Polling() const {
+  return TimerJoy->isActive();
+}
+
+void TFMain::TimerJoyTimer() {
+  Joysticks().PollJoysticks();
+}
+
+void TFMain::Quitter1Click() {
+  close();
+}
+
+void TFMain::Restorerlesfichiers1Click() {
+  Backups backups(settings_.boxDir, env_.paths.backupDir, *env_.boxes);
+  bool done = backups.RestoreAll([this](const std::string& s) { SetStatusText(s); },
+                                 [](bool busy) {
+                                   if (busy)
+                                     QApplication::setOverrideCursor(Qt::WaitCursor);
+                                   else
+                                     QApplication::restoreOverrideCursor();
+                                 });
+  if (!done) return;
+  skipQuestions_ = true;
+  close();
+}
+
+bool TFMain::FormCloseQuery() {
+  if (skipQuestions_) return true;
+  const char* questions[] = {"Vous avez modifié des touches Launcher. Voulez vous sauvegarder",
+                             "Vous avez modifié des touches RetroArch. Voulez vous sauvegarder",
+                             "Vous avez modifié des touches M.a.m.e. Voulez vous sauvegarder"};
+  for (size_t i = 0; i < 3; ++i) {
+    TargetTab& tab = *tabs_[i];
+    if (!tab.modified) continue;
+    PageControl->setCurrentIndex(static_cast<int>(i));
+    MsgAnswer a =
+        env_.boxes->Show(MsgKind::Confirmation, Ansi(questions[i]), MsgButtons::YesNoCancel);
+    if (a == MsgAnswer::Yes) {
+      tab.Save(true);
+    } else if (a == MsgAnswer::No) {
+      tab.modified = false;
+    } else {
+      tab.selectedIndex = tab.loadedIndex;
+      if (tab.changed) tab.changed();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TFMain::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  capture_.StopBindingCapture();
+  for (auto& tab : tabs_) {
+    tab->changed = nullptr;
+    tab->picture = nullptr;
+  }
+  tabs_.clear();
+  profiles_.clear();
+  Joysticks().OnJoystickEvent = nullptr;
+  Joysticks().OnJoystickFilter = nullptr;
+  Joysticks().CloseJoysticks();
+  Hook().SetHookActive(false);
+  Hook().UnloadHook();
+  Hook().OnHookKeyDown = nullptr;
+  Hook().OnHookKeyUp = nullptr;
+  if (LiveObjects() != 0)
+    env_.boxes->Error("Nombre de pointeur incorrecte : " + std::to_string(LiveObjects()));
+}
+
+}  // namespace stickwell

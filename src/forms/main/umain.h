@@ -1,0 +1,107 @@
+// TFMain: the configuration window, one tab per target, the menu and the status bar.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/hook_bridge.h"
+#include "common/joystick.h"
+#include "common/key_name_table.h"
+#include "common/keyboard_layout.h"
+#include "common/program_settings.h"
+#include "common/registry.h"
+#include "core/capture.h"
+#include "core/target_tab.h"
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTimer;
+
+namespace stickwell {
+
+class TargetTabWidget;
+
+// What the window uses of the system; tests give their own.
+struct MainEnvironment {
+  ProgramPaths paths;
+  MessageBoxes* boxes = nullptr;
+  JoystickBackend* joystickBackend = nullptr;
+  Registry* registry = nullptr;
+  bool recordJoystickModels = false;
+  KeyboardLayouts* layouts = nullptr;
+  // The key sources of this platform, made when the hook is loaded.
+  std::function<std::vector<std::unique_ptr<KeySource>>()> keySources;
+};
+
+class TFMain : public QMainWindow, public CaptureHost {
+  Q_OBJECT
+
+ public:
+  explicit TFMain(MainEnvironment env, QWidget* parent = nullptr);
+  ~TFMain() override;
+
+  // CaptureHost
+  void SetStatusText(const std::string& text) override;
+  void SetPolling(bool on) override;
+  bool Polling() const override;
+
+  TargetTab& frontend() { return *tabs_[0]; }
+  TargetTab& retroArch() { return *tabs_[1]; }
+  TargetTab& mame() { return *tabs_[2]; }
+  TargetTabWidget* tabWidget(int i) { return pages_[static_cast<size_t>(i)]; }
+  CaptureController& capture() { return capture_; }
+  const ProgramSettings& settings() const { return settings_; }
+  const std::string& mameIniPath() const { return mameIni_; }
+
+  QTabWidget* PageControl = nullptr;
+  QWidget* TabHyperspin = nullptr;
+  QWidget* TabRetroArch = nullptr;
+  QWidget* TabMame = nullptr;
+  QWidget* TabKeyMapper = nullptr;
+  QWidget* TabDebug = nullptr;
+  QWidget* TabCredits = nullptr;
+  QLabel* StatusPanel = nullptr;
+  QTimer* TimerJoy = nullptr;
+  QTimer* TimerDBMame = nullptr;
+  QAction* Assitant1 = nullptr;
+  QAction* Quitter1 = nullptr;
+  QAction* IDdesjoysticks1 = nullptr;
+  QAction* Restorerlesfichiers1 = nullptr;
+  QAction* Nettoyerlesfichierscfg1 = nullptr;
+  QAction* Recontruirelabasededonnee1 = nullptr;
+
+ public slots:
+  void PageControlChange();
+  void TimerJoyTimer();
+  void Quitter1Click();
+  void Restorerlesfichiers1Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildMenus();
+  void BuildCredits();
+  void LoadProgramSettings();
+  bool LoadTable(const char* file, KeyNameTable& into, KeyNameTable* playerLines = nullptr);
+  bool FormCloseQuery();
+  void FormClose();
+
+  MainEnvironment env_;
+  ProgramSettings settings_;
+  KeyNameTables tables_;
+  CaptureController capture_;
+  std::unique_ptr<TabContext> context_;
+  std::vector<std::unique_ptr<TargetProfile>> profiles_;
+  std::vector<std::unique_ptr<TargetTab>> tabs_;
+  std::vector<TargetTabWidget*> pages_;
+  std::string mameIni_;
+  bool skipQuestions_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace stickwell
