@@ -60,6 +60,18 @@ std::string TempDrives::CopySampleBox(char letter, const std::string& name) {
   return std::string(1, letter) + ":\\" + name;
 }
 
+std::string TempDrives::InstallProgram(char letter, const std::string& folder,
+                                       const std::string& iniText) {
+  std::string drive = root_ + "/drive_" + std::string(1, letter);
+  if (!fs::exists(drive)) MapDrive(letter);
+  std::string settings = drive + "/" + folder + "/StickwellSettings";
+  fs::create_directories(settings);
+  fs::copy(SourceDir() + "/data/StickwellSettings", settings,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  WriteHostFile(settings + "/Stickwell.ini", iniText);
+  return std::string(1, static_cast<char>(std::toupper(letter))) + ":\\" + folder + "\\Stickwell.exe";
+}
+
 void TempDrives::WriteHostFile(const std::string& hostPath, const std::string& bytes) {
   fs::create_directories(fs::path(hostPath).parent_path());
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);

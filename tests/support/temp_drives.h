@@ -19,6 +19,9 @@ class TempDrives {
   std::string MapDrive(char letter);
   // Copies examples/box/<name> to the root of the drive; returns the Windows box path "X:\name".
   std::string CopySampleBox(char letter, const std::string& name = "DEVUDED");
+  // Copies data/StickwellSettings to <drive>:\<folder>\StickwellSettings with a ProgramIni
+  // holding iniText; returns the program file's Windows path ("C:\S\Stickwell.exe").
+  std::string InstallProgram(char letter, const std::string& folder, const std::string& iniText);
   // Writes bytes to a host file, creating folders.
   static void WriteHostFile(const std::string& hostPath, const std::string& bytes);
   static std::string ReadHostFile(const std::string& hostPath);

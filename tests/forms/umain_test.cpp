@@ -1,0 +1,222 @@
+#include "forms/main/umain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "common/files.h"
+#include "forms/main/target_tab_widget.h"
+#include "scripted_joysticks.h"
+#include "scripted_message_boxes.h"
+#include "temp_drives.h"
+
+namespace stickwell {
+namespace {
+
+using testing::ScriptedMessageBoxes;
+using testing::TempDrives;
+
+class NullSource : public KeySource {
+ public:
+  bool Load() override { return true; }
+  void Start(Sink) override {}
+  void Stop() override {}
+};
+
+class MainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.CopySampleBox('d');
+    program_ = drives_.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\n");
+  }
+  std::string SettingsHost() { return drives_.root() + "/drive_c/S/StickwellSettings"; }
+  std::unique_ptr<TFMain> Open() {
+    MainEnvironment env;
+    env.paths = ProgramPaths::FromProgramFile(program_);
+    env.boxes = &boxes_;
+    env.joystickBackend = &backend_;
+    env.registry = &registry_;
+    env.layouts = &layouts_;
+    env.keySources = [] {
+      std::vector<std::unique_ptr<KeySource>> v;
+      v.push_back(std::make_unique<NullSource>());
+      return v;
+    };
+    return std::make_unique<TFMain>(env);
+  }
+
+  TempDrives drives_;
+  std::string program_;
+  ScriptedMessageBoxes boxes_;
+  testing::ScriptedBackend backend_;
+  testing::MemoryRegistry registry_;
+  ShippedLayouts layouts_{LayoutId::French};
+};
+
+TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
+  auto w = Open();
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+  EXPECT_EQ(w->windowTitle(), "Stickwell 0.8.2 - DEVUDED");
+  EXPECT_EQ(w->size(), QSize(600, 440));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  QStringList tabs;
+  for (int i = 0; i < w->PageControl->count(); ++i) tabs << w->PageControl->tabText(i);
+  EXPECT_EQ(tabs, (QStringList{"Frontend", "RetroArch", "M.A.M.E.", "Key Mapper", "Debug", "Credits"}));
+  EXPECT_FALSE(w->PageControl->isTabVisible(3));
+  EXPECT_FALSE(w->PageControl->isTabVisible(4));
+  EXPECT_EQ(w->PageControl->currentIndex(), 0);
+
+  QStringList menus;
+  for (QAction* a : w->menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"Menu", "Outils"}));
+  auto texts = [](QMenu* m) {
+    QStringList t;
+    for (QAction* a : m->actions()) t << (a->isSeparator() ? "-" : a->text());
+    return t;
+  };
+  QMenu* menu = w->menuBar()->actions()[0]->menu();
+  QMenu* tools = w->menuBar()->actions()[1]->menu();
+  EXPECT_EQ(texts(menu), (QStringList{"Assitant", "-", "Quitter"}));
+  EXPECT_EQ(texts(tools), (QStringList{QString::fromUtf8("Général"), "-", "M.A.M.E"}));
+  EXPECT_EQ(texts(tools->actions()[0]->menu()),
+            (QStringList{"ID des joysticks", "-", "Restaurer les fichiers "}));
+  EXPECT_EQ(texts(tools->actions()[2]->menu()),
+            (QStringList{"Nettoyer les fichiers cfg", "-", QString::fromUtf8("Recontruire la base de donnée")}));
+  // Entries whose dialogs are not built yet are there, and disabled.
+  EXPECT_FALSE(w->Assitant1->isEnabled());
+  EXPECT_FALSE(w->IDdesjoysticks1->isEnabled());
+  EXPECT_TRUE(w->Restorerlesfichiers1->isEnabled());
+
+  EXPECT_EQ(w->TimerJoy->interval(), 20);
+  EXPECT_FALSE(w->TimerJoy->isActive());
+  EXPECT_EQ(w->TimerDBMame->interval(), 5000);
+  EXPECT_FALSE(w->TimerDBMame->isActive());
+
+  w->show();
+  for (int i = 0; i < 3; ++i) {
+    TargetTabWidget* page = w->tabWidget(i);
+    w->PageControl->setCurrentIndex(i);
+    EXPECT_EQ(page->lblSysteme->text(), QString::fromUtf8("Système"));
+    EXPECT_EQ(page->lblJoueur->text(), "Joueur");
+    EXPECT_EQ(page->btnApply->text(), "Sauvegarder");
+    EXPECT_TRUE(page->btnApply->font().bold());
+    EXPECT_EQ(page->cbSysteme->maxVisibleItems(), 20);
+    EXPECT_EQ(page->btnAdvanced != nullptr, i > 0);
+    if (page->btnAdvanced) {
+      EXPECT_EQ(page->btnAdvanced->text(), QString::fromUtf8("Config Avancée"));
+    }
+    EXPECT_EQ(page->btnAddSystem != nullptr, i == 2);
+    if (page->btnAddSystem) {
+      EXPECT_FALSE(page->btnAddSystem->isEnabled());
+      EXPECT_FALSE(page->btnDelSystem->isEnabled());
+    }
+    // The picture area: 576 x 300, centred, its bottom margin equal to its side margins.
+    QRect area = page->picture->geometry();
+    EXPECT_EQ(area.size(), QSize(576, 300));
+    EXPECT_EQ(area.left(), page->width() - area.right() - 1);
+    EXPECT_EQ(page->height() - area.bottom() - 1, area.left());
+    // Every control of the top row fits in the page and clears the picture.
+    for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (c == page->picture) continue;
+      EXPECT_LE(c->geometry().right(), page->width()) << c->metaObject()->className();
+      EXPECT_LT(c->geometry().bottom(), area.top());
+    }
+  }
+  // Systems come from the profiles; the first of each is loaded with its picture and labels.
+  EXPECT_EQ(w->frontend().systems.size(), 2u);
+  EXPECT_EQ(w->retroArch().systems.size(), 4u);
+  EXPECT_EQ(w->mame().systems.size(), 7u);
+  for (TargetTab* tab : {&w->frontend(), &w->retroArch(), &w->mame()}) {
+    EXPECT_EQ(tab->loadedIndex, 0);
+    EXPECT_FALSE(tab->picturePath.empty());
+    EXPECT_EQ(tab->playerItems, (std::vector<std::string>{"1", "2"}));
+  }
+  EXPECT_EQ(w->frontend().labels.size(), 22u);  // 11 functions for each of 2 players
+  EXPECT_FALSE(w->tabWidget(0)->picture->picture().isNull());
+  EXPECT_EQ(w->tabWidget(0)->picture->labelWidgets().size(), 22u);
+  EXPECT_EQ(w->mameIniPath(), "D:\\DEVUDED\\Emulators\\MAME\\ini\\mame.ini");
+}
+
+TEST_F(MainTest, MameIniFollowsTheBoxName) {
+  drives_.CopySampleBox('e', "RIVIVAVUV");
+  TempDrives::WriteHostFile(SettingsHost() + "/Stickwell.ini", "[Config]\r\nNovoPath=e:\\rivivavuv\\\r\nRemap=0\r\n");
+  auto w = Open();
+  EXPECT_EQ(w->windowTitle(), "Stickwell 0.8.2 - rivivavuv");
+  EXPECT_EQ(w->mameIniPath(), "e:\\rivivavuv\\Emulators\\MAME\\mame.ini");
+}
+
+TEST_F(MainTest, AMissingKeyTableIsReportedAndTheWindowStillOpens) {
+  std::filesystem::remove(SettingsHost() + "/RKey2Vkey.txt");
+  auto w = Open();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, MsgKind::Error);
+  EXPECT_NE(boxes_.shown[0].text.find("C:\\S\\StickwellSettings\\RKey2Vkey.txt"), std::string::npos)
+      << boxes_.shown[0].text;
+  EXPECT_EQ(w->retroArch().systems.size(), 4u);  // creation went on
+  EXPECT_EQ(w->mame().loadedIndex, 0);
+}
+
+TEST_F(MainTest, CloseAsksInTabOrderAndCancelStops) {
+  auto w = Open();
+  w->show();
+  w->retroArch().modified = true;
+  w->mame().modified = true;
+  boxes_.Queue(MsgAnswer::Cancel);
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, "Vous avez modifi\xE9 des touches RetroArch. Voulez vous sauvegarder");
+  EXPECT_EQ(boxes_.shown[0].buttons, MsgButtons::YesNoCancel);
+  EXPECT_EQ(w->PageControl->currentIndex(), 1);
+  EXPECT_TRUE(w->isVisible());
+
+  boxes_.shown.clear();
+  boxes_.Queue(MsgAnswer::No);
+  boxes_.Queue(MsgAnswer::No);
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(boxes_.Texts(),
+            (std::vector<std::string>{
+                "Vous avez modifi\xE9 des touches RetroArch. Voulez vous sauvegarder",
+                "Vous avez modifi\xE9 des touches M.a.m.e. Voulez vous sauvegarder"}));
+}
+
+TEST_F(MainTest, RestoreClosesWithoutQuestions) {
+  auto w = Open();
+  w->show();
+  w->frontend().modified = true;
+  boxes_.Queue(MsgAnswer::Yes);  // restore?
+  w->Restorerlesfichiers1->trigger();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(boxes_.Texts().back(), "Restoration termin\xE9" "e.");
+  for (const std::string& t : boxes_.Texts()) EXPECT_EQ(t.find("Voulez vous sauvegarder"), std::string::npos);
+}
+
+TEST_F(MainTest, ObjectsLeftAtCloseAreCounted) {
+  auto w = Open();
+  w->show();
+  auto leak = std::make_unique<Counted>();
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(boxes_.Texts().back(), "Nombre de pointeur incorrecte : 1");
+  leak.reset();
+}
+
+TEST_F(MainTest, NoKeySourceGivesTheHookMessage) {
+  MainEnvironment env;
+  env.paths = ProgramPaths::FromProgramFile(program_);
+  env.boxes = &boxes_;
+  env.joystickBackend = &backend_;
+  env.registry = &registry_;
+  env.layouts = &layouts_;
+  TFMain w(env);
+  EXPECT_EQ(boxes_.Texts().back(), "Impossible de charger la DLL hook.dll");
+}
+
+}  // namespace
+}  // namespace stickwell
