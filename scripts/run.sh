@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Stickwell and starts it on the sample box (drive D: is examples/box).
-# Without a display it runs under Xvfb, saves a screenshot and says where.
+# Without a display it runs under Xvfb and saves screenshots: the settings dialog when it shows
+# (then answered with real clicks: key mapper off, Ok), and the main window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,9 +27,23 @@ fi
 . scripts/xvfb.sh
 "$root/build/bin/Stickwell" "$@" &
 app=$!
+trap 'kill $app 2>/dev/null || true; kill ${xvfb_pid:-0} 2>/dev/null || true' EXIT
 sleep "${STICKWELL_SHOT_DELAY:-3}"
+
+# The settings dialog is a small window titled "Stickwell".
+dialog=$(xdotool search --name '^Stickwell$' 2>/dev/null | head -n 1 || true)
+if [ -n "$dialog" ]; then
+  import -window root "$root/build/screenshot-settings.png"
+  echo "Settings dialog: build/screenshot-settings.png"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove $((X + 14)) $((Y + 80)) click 1 # remap box: grey -> ticked
+  sleep 0.3
+  xdotool mousemove $((X + 14)) $((Y + 80)) click 1 # ticked -> unticked: no key mapper
+  sleep 0.3
+  xdotool mousemove $((X + 132)) $((Y + 136)) click 1 # Ok
+  sleep "${STICKWELL_SHOT_DELAY:-3}"
+fi
+
 shot="$root/build/screenshot.png"
 import -window root "$shot"
-kill "$app" 2>/dev/null || true
-wait "$app" 2>/dev/null || true
 echo "No display: ran under Xvfb; screenshot saved to $shot"

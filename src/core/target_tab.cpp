@@ -153,18 +153,26 @@ void TargetTab::AcceptCapture(int label, int code, const std::string& targetText
   Changed();
 }
 
+int TargetTab::ApplyClearKey(int, int code) {
+  return code == ctx_.capture.clearKey() ? 0 : code;
+}
+
+bool TargetTab::Refused(int in, int out, bool) const {
+  return in != 0 && out == 0;
+}
+
 bool TargetTab::RunCapture(int code) {
   int label = CaptureLabel();
   if (label < 0) return false;
   bool joystick = IsJoystickCode(code);
-  if (code == ctx_.capture.clearKey()) code = 0;
+  code = ApplyClearKey(label, code);
   int in = code;
   std::string text;
   {
     CapturePause pause(ctx_.capture.host(), ctx_.hook);
     text = joystick ? ConvertJoystick(code) : ConvertKey(code);
   }
-  if (in != 0 && code == 0) return false;  // refused: the capture stays open
+  if (Refused(in, code, joystick)) return false;  // the capture stays open
   AcceptCapture(label, code, text);
   return true;
 }

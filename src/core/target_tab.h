@@ -113,6 +113,10 @@ class TargetTab {
   virtual std::string ConvertJoystick(int& code) = 0;
   // Whether a captured joystick counts at all (the frontend's direct mode takes none).
   virtual bool AcceptsJoysticks() const { return true; }
+  // The clear key empties a binding.
+  virtual int ApplyClearKey(int label, int code);
+  // A conversion that turned a code into 0 refused it.
+  virtual bool Refused(int in, int out, bool joystick) const;
 
   // Builds the labels of a system of the given profile, asking bindingOf for each function.
   // On failure shows the message and answers false (no picture, no labels, no save).

@@ -134,7 +134,7 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
   EXPECT_EQ(w->frontend().systems.size(), 2u);
   EXPECT_EQ(w->retroArch().systems.size(), 4u);
   EXPECT_EQ(w->mame().systems.size(), 7u);
-  for (TargetTab* tab : {&w->frontend(), &w->retroArch(), &w->mame()}) {
+  for (TargetTab* tab : {static_cast<TargetTab*>(&w->frontend()), &w->retroArch(), &w->mame()}) {
     EXPECT_EQ(tab->loadedIndex, 0);
     EXPECT_FALSE(tab->picturePath.empty());
     EXPECT_EQ(tab->playerItems, (std::vector<std::string>{"1", "2"}));

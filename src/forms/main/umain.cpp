@@ -15,6 +15,7 @@
 #include "common/backup.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "core/frontend_tab.h"
 #include "forms/main/target_tab_widget.h"
 #include "platform/qt/codec.h"
 

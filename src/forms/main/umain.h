@@ -13,6 +13,7 @@
 #include "common/program_settings.h"
 #include "common/registry.h"
 #include "core/capture.h"
+#include "core/frontend_tab.h"
 #include "core/target_tab.h"
 
 class QAction;
@@ -48,7 +49,7 @@ class TFMain : public QMainWindow, public CaptureHost {
   void SetPolling(bool on) override;
   bool Polling() const override;
 
-  TargetTab& frontend() { return *tabs_[0]; }
+  FrontendTab& frontend() { return static_cast<FrontendTab&>(*tabs_[0]); }
   TargetTab& retroArch() { return *tabs_[1]; }
   TargetTab& mame() { return *tabs_[2]; }
   TargetTabWidget* tabWidget(int i) { return pages_[static_cast<size_t>(i)]; }

@@ -1,0 +1,59 @@
+// The Frontend tab: HyperSpin's control keys per player (its first system) and RocketLauncher's
+// keys (every later system), in direct mode (keys into HyperSpin's file) or remap mode (fixed
+// codes into HyperSpin's file, the real bindings into ProgramIni for the key mapper).
+#pragma once
+
+#include <string>
+
+#include "common/backup.h"
+#include "core/name_value_list.h"
+#include "core/target_tab.h"
+
+namespace stickwell {
+
+// The eleven HyperSpin functions, in order.
+extern const char* const kHyperSpinFunctions[11];
+// The eleven RocketLauncher entries ("GRL|Exit|Exit_Emulator_Key", ...), in order.
+extern const char* const kRocketLauncherEntries[11];
+
+class FrontendTab : public TargetTab {
+ public:
+  FrontendTab(TabContext& context, TargetProfile& profile);
+
+  void FillSystemList() override;
+  bool LoadSystem(int index) override { return LoadFrontendSystem(index); }
+  bool Save(bool takeLabels) override;
+  bool CanSave() const override { return true; }
+
+  bool LoadFrontendSystem(int index);
+  bool SaveHyperSpinBindings(bool takeLabels);
+  bool SaveRocketLauncherBindings(bool takeLabels);
+
+  // The conversions; a code set to 0 means refused. The wizard uses them too.
+  std::string CheckHyperSpinKey(int& code);
+  std::string CheckHyperSpinJoystick(int& code);
+  std::string RocketLauncherKeyToValue(int& code);
+  std::string RocketLauncherJoyToValue(int& code);
+
+  bool HyperSpinLoaded() const { return loadedIndex == 0; }
+  NameValueList FrontendBindings;
+  NameValueList HyperSpinCurrentCodes;
+
+  std::string SettingsIniPath() const;
+  std::string GlobalRocketLauncherIniPath() const;
+  std::string RocketLauncherIniPath() const;
+
+ protected:
+  std::string ConvertKey(int& code) override;
+  std::string ConvertJoystick(int& code) override;
+  bool AcceptsJoysticks() const override { return ctx_.settings.remap; }
+  int ApplyClearKey(int label, int code) override;
+  bool Refused(int in, int out, bool joystick) const override;
+
+ private:
+  void WriteStartupEntries(IniFile& settingsIni);
+  Backups MakeBackups();
+  TargetProfile& profile_;
+};
+
+}  // namespace stickwell

@@ -1,0 +1,267 @@
+#include "core/frontend_tab.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/files.h"
+#include "common/hook_bridge.h"
+#include "common/input_code.h"
+#include "common/joystick.h"
+#include "core/capture.h"
+#include "scripted_joysticks.h"
+#include "scripted_message_boxes.h"
+#include "temp_drives.h"
+
+namespace stickwell {
+namespace {
+
+using testing::ScriptedMessageBoxes;
+using testing::TempDrives;
+
+class FakeHost : public CaptureHost {
+ public:
+  void SetStatusText(const std::string&) override {}
+  void SetPolling(bool on) override { polling = on; }
+  bool Polling() const override { return polling; }
+  bool polling = false;
+};
+
+class FrontendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.CopySampleBox('d');
+    program_ = drives_.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\n");
+    paths_ = ProgramPaths::FromProgramFile(program_);
+    tables_ = LoadKeyNameTables(paths_.settingsDir);
+    // Joystick 0 has identifier 1; joystick 1 has none.
+    backend_.Add(std::make_unique<testing::ScriptedDevice>(std::vector<int>{0, 1}, 8, 1));
+    backend_.Add(
+        std::make_unique<testing::ScriptedDevice>(std::vector<int>{0, 1}, 8, 1, "0079", "0006"));
+    WriteRegistryByte(registry_, CalibrationKeyPath("VID_045E&PID_028E"), "Joystick Id", 1);
+    joysticks_.OpenJoysticks(backend_, registry_, false);
+  }
+  void Open(bool remap, int nbPlayers = 2) {
+    settings_ = ProgramSettings::Load(paths_);
+    settings_.remap = remap;
+    settings_.nbPlayers = nbPlayers;
+    tab_ = std::make_unique<FrontendTab>(ctx_, profile_);
+    tab_->FillSystemList();
+  }
+  std::string Host(const std::string& win) { return HostPath(win); }
+  BindingLabel& L(int i) { return tab_->labels[static_cast<size_t>(i)]; }
+  bool Key(int label, int code) {
+    capture_.StartBindingCapture(*tab_, label);
+    return tab_->KeyCaptured(code);
+  }
+
+  TempDrives drives_;
+  std::string program_;
+  ProgramPaths paths_;
+  ProgramSettings settings_;
+  KeyNameTables tables_;
+  ScriptedMessageBoxes boxes_;
+  FakeHost host_;
+  HookBridge hook_;
+  testing::ScriptedBackend backend_;
+  testing::MemoryRegistry registry_;
+  JoystickList joysticks_;
+  CaptureController capture_{host_, settings_.escKey};
+  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
+  TargetProfile profile_{"C:\\S\\StickwellSettings\\HyperSpin.ini"};
+  std::unique_ptr<FrontendTab> tab_;
+};
+
+TEST_F(FrontendTest, HyperSpinKeyChecks) {
+  Open(false);
+  struct Case {
+    int in, out;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {65, 65, "65", nullptr},
+      {0, 0, "0", nullptr},
+      {9, 0, "0",
+       "Touche non g\xE9r\xE9"
+       "e par HyperSpin"},
+      {44, 0, "0",
+       "Touche non g\xE9r\xE9"
+       "e par HyperSpin"},
+      {226, 0, "0",
+       "Touche non g\xE9r\xE9"
+       "e par HyperSpin"},
+      {161, 160, "160",
+       "HyperSpin ne fait pas la diff\xE9rence entre les touches doite/gauche (Crtl "
+       "droit/Crtl gauche).\rVous pouvez utiliser cette touche, mais elle sera remapp\xE9"
+       "e."},
+      {163, 162, "162", nullptr},
+  };
+  for (const Case& c : cases) {
+    boxes_.shown.clear();
+    int code = c.in;
+    EXPECT_EQ(tab_->CheckHyperSpinKey(code), c.text) << c.in;
+    EXPECT_EQ(code, c.out) << c.in;
+    if (c.message) {
+      ASSERT_EQ(boxes_.shown.size(), 1u) << c.in;
+      EXPECT_EQ(boxes_.shown[0].text, c.message);
+    } else if (c.in != 163) {
+      EXPECT_TRUE(boxes_.shown.empty()) << c.in;
+    }
+  }
+  settings_.remap = true;  // remap mode passes everything
+  int code = 9;
+  EXPECT_EQ(tab_->CheckHyperSpinKey(code), "9");
+  EXPECT_EQ(code, 9);
+  code = 10000001;
+  EXPECT_EQ(tab_->CheckHyperSpinJoystick(code), "10000001");
+  code = 65;
+  EXPECT_EQ(tab_->CheckHyperSpinJoystick(code), "");
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(FrontendTest, RocketLauncherValues) {
+  Open(true);
+  struct Case {
+    int in, out;
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {27, 27, "Esc", nullptr},
+      {0, 0, "", nullptr},  // no key: written empty, quietly
+      {65, 65, "a", nullptr},
+      {250, 0, "",
+       "Touche non g\xE9r\xE9"
+       "e par Rocket Launcher"},
+      {10000000, 10000000, "2joy1", nullptr},  // joystick 0 has identifier 1
+      {11000004, 11000004, "1joy5", nullptr},  // joystick 1 has none: 0
+      {10010000, 0, "",
+       "Touche non g\xE9r\xE9"
+       "e par Rocket Launcher"},                                // an axis
+      {13000002, 13000002, "4joy3", "Joysticl incorrect : 4"},  // not attached
+  };
+  for (const Case& c : cases) {
+    boxes_.shown.clear();
+    int code = c.in;
+    std::string v = c.in < kJoystickBase ? tab_->RocketLauncherKeyToValue(code)
+                                         : tab_->RocketLauncherJoyToValue(code);
+    EXPECT_EQ(v, c.value) << c.in;
+    EXPECT_EQ(code, c.out) << c.in;
+    EXPECT_EQ(boxes_.shown.empty(), c.message == nullptr) << c.in;
+    if (c.message && !boxes_.shown.empty()) {
+      EXPECT_EQ(boxes_.shown[0].text, c.message);
+    }
+  }
+}
+
+TEST_F(FrontendTest, DirectLoadReadsEveryPlayerOfTheSystem) {
+  Open(false);
+  EXPECT_EQ(tab_->loadedIndex, 0);
+  EXPECT_EQ(tab_->labels.size(), 22u);                      // two players shown...
+  EXPECT_EQ(tab_->FrontendBindings.entries().size(), 44u);  // ...four read
+  EXPECT_EQ(L(0).tag, 27);
+  EXPECT_EQ(L(0).caption, "Echap");
+  EXPECT_EQ(L(0).hint, "Echap->27");
+  EXPECT_EQ(L(6).tag, 0);  // SkipUpNumber is empty in the file
+  EXPECT_EQ(L(6).hint, "->0");
+  EXPECT_EQ(L(11).tag, 8);  // player 2's Exit
+  // The backup of Settings.ini was taken at load.
+  EXPECT_TRUE(FileExists("C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini"));
+}
+
+TEST_F(FrontendTest, RemapLoadTakesProgramIniAndFallsBackOnHyperSpinsCodes) {
+  TempDrives::WriteHostFile(Host(paths_.programIni),
+                            "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=1\r\n[P1 Controls]\r\n"
+                            "Exit=10000003\r\nStart=garbage\r\n");
+  Open(true);
+  EXPECT_EQ(L(0).tag, 10000003);
+  EXPECT_EQ(L(0).caption, "J1 Btn 4");
+  EXPECT_EQ(L(1).tag, 13);  // no number in ProgramIni: HyperSpin's own code
+  EXPECT_EQ(L(2).tag, 38);  // missing: HyperSpin's own code
+  EXPECT_EQ(tab_->HyperSpinCurrentCodes.Get("P1 Controls|Exit"), "27");
+}
+
+TEST_F(FrontendTest, CapturesFollowTheClearKeyRules) {
+  Open(false);
+  EXPECT_TRUE(Key(3, 27));  // the clear key on any label but the first empties it
+  EXPECT_EQ(L(3).tag, 0);
+  EXPECT_TRUE(tab_->modified);
+  EXPECT_TRUE(Key(0, 8));  // a new key on the first label becomes the clear key at once
+  EXPECT_EQ(settings_.escKey, 8);
+  EXPECT_EQ(L(0).tag, 8);
+  EXPECT_TRUE(Key(4, 8));  // and clears
+  EXPECT_EQ(L(4).tag, 0);
+  EXPECT_TRUE(Key(4, 27));  // Escape is a plain key now
+  EXPECT_EQ(L(4).tag, 27);
+  EXPECT_FALSE(Key(5, 9));  // Tab refused: the capture goes on
+  EXPECT_EQ(capture_.targetLabel(), 5);
+  EXPECT_TRUE(tab_->KeyCaptured(163));  // right Ctrl: warned, bound as left Ctrl
+  EXPECT_EQ(L(5).tag, 162);
+  // Direct mode takes no joystick.
+  capture_.StartBindingCapture(*tab_, 6);
+  EXPECT_FALSE(tab_->JoystickCaptured(0, kJoyButton, 0, 0, kJoyRelease));
+  EXPECT_EQ(L(6).tag, 0);
+}
+
+TEST_F(FrontendTest, RemapTakesJoysticksAsTheyAre) {
+  Open(true);
+  capture_.StartBindingCapture(*tab_, 2);
+  EXPECT_TRUE(tab_->JoystickCaptured(1, kJoyAxis, 1, 1, kJoyRelease));
+  EXPECT_EQ(L(2).tag, 11010101);
+  EXPECT_EQ(L(2).hint, "J2 -Y->11010101");
+  // A joystick clear key on the first label.
+  capture_.StartBindingCapture(*tab_, 0);
+  EXPECT_TRUE(tab_->JoystickCaptured(0, kJoyButton, 7, 0, kJoyRelease));
+  EXPECT_EQ(settings_.escKey, 10000007);
+  capture_.StartBindingCapture(*tab_, 1);
+  EXPECT_TRUE(tab_->JoystickCaptured(0, kJoyButton, 7, 0, kJoyRelease));
+  EXPECT_EQ(L(1).tag, 0);
+}
+
+TEST_F(FrontendTest, RocketLauncherSystemFirstLabelTakesTheClearKey) {
+  Open(true);
+  tab_->SystemPicked(1);
+  EXPECT_EQ(tab_->loadedIndex, 1);
+  EXPECT_EQ(L(0).tag, 27);  // GRL|Exit defaults to the clear key
+  EXPECT_EQ(L(0).hint, "Echap->Esc");
+  EXPECT_TRUE(Key(0, 27));
+  EXPECT_EQ(L(0).tag, 27);  // neither cleared...
+  EXPECT_EQ(settings_.escKey, 27);
+  capture_.StartBindingCapture(*tab_, 1);
+  EXPECT_TRUE(tab_->JoystickCaptured(0, kJoyButton, 0, 0, kJoyRelease));
+  EXPECT_EQ(L(1).hint, "J1 Btn 1->2joy1");
+  capture_.StartBindingCapture(*tab_, 2);
+  EXPECT_FALSE(tab_->JoystickCaptured(0, kJoyHat, 0, 0, kJoyRelease));  // not a button
+}
+
+TEST_F(FrontendTest, ReadOnlySettingsStopTheSaveAndKeepTheMark) {
+  Open(false);
+  EXPECT_TRUE(Key(1, 32));
+  std::string before = ReadWholeFile(tab_->SettingsIniPath());
+  chmod(Host(tab_->SettingsIniPath()).c_str(), 0444);
+  boxes_.shown.clear();
+  EXPECT_FALSE(tab_->Save(true));
+  ASSERT_FALSE(boxes_.shown.empty());
+  EXPECT_NE(boxes_.shown.back().text.find("D:\\DEVUDED\\Settings\\Settings.ini"), std::string::npos)
+      << boxes_.shown.back().text;
+  EXPECT_TRUE(tab_->modified);
+  EXPECT_EQ(ReadWholeFile(tab_->SettingsIniPath()), before);
+}
+
+TEST_F(FrontendTest, MissingSettingsReadAsZerosAndTheSaveCreatesThem) {
+  std::filesystem::remove(Host("D:\\DEVUDED\\Settings\\Settings.ini"));
+  Open(false);
+  ASSERT_FALSE(boxes_.shown.empty());
+  EXPECT_EQ(boxes_.shown[0].text,
+            "Impossible de copier \rC:\\S\\StickwellSettings\\save\\Settings\\Settings.ini");
+  for (const BindingLabel& l : tab_->labels) EXPECT_EQ(l.tag, 0);
+  EXPECT_TRUE(Key(0, 27));
+  EXPECT_TRUE(tab_->Save(true));
+  IniFile hs("D:\\DEVUDED\\Settings\\Settings.ini");
+  EXPECT_EQ(hs.ReadString("P1 Controls", "Exit", ""), "27");
+  EXPECT_EQ(hs.ReadString("P4 Controls", "Exit", ""), "0");
+  EXPECT_FALSE(tab_->modified);
+}
+
+}  // namespace
+}  // namespace stickwell
