@@ -265,3 +265,31 @@ TEST_F(FrontendTest, MissingSettingsReadAsZerosAndTheSaveCreatesThem) {
 
 }  // namespace
 }  // namespace stickwell
+
+namespace stickwell {
+namespace {
+
+TEST_F(FrontendTest, StartupEntriesFollowDelXpadderAndWhereTheProgramSits) {
+  // DelXpadder clear: the start-up entries and the launcher files stay as they were.
+  const std::string grlBefore =
+      ReadWholeFile("D:\\DEVUDED\\RocketLauncher\\Settings\\Global RocketLauncher.ini");
+  Open(false);
+  settings_.delXpadder = false;
+  ASSERT_TRUE(tab_->Save(true));
+  IniFile hs("D:\\DEVUDED\\Settings\\Settings.ini");
+  EXPECT_EQ(hs.ReadString("Startup Program", "Executable", ""), "Xpadder.exe");
+  EXPECT_EQ(ReadWholeFile("D:\\DEVUDED\\RocketLauncher\\Settings\\Global RocketLauncher.ini"),
+            grlBefore);
+
+  // The program placed in BoxDir itself: an empty working directory.
+  paths_ = ProgramPaths::FromProgramFile("d:\\devuded\\Stickwell.exe");
+  settings_.delXpadder = true;
+  settings_.remap = true;
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(hs.ReadString("Startup Program", "Executable", "?"), "Stickwell.exe");
+  EXPECT_EQ(hs.ReadString("Startup Program", "Paramaters", "?"), "-remap");
+  EXPECT_EQ(hs.ReadString("Startup Program", "Working_Directory", "?"), "");
+}
+
+}  // namespace
+}  // namespace stickwell

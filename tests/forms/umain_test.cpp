@@ -69,7 +69,8 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
   EXPECT_EQ(w->minimumSize(), w->maximumSize());
   QStringList tabs;
   for (int i = 0; i < w->PageControl->count(); ++i) tabs << w->PageControl->tabText(i);
-  EXPECT_EQ(tabs, (QStringList{"Frontend", "RetroArch", "M.A.M.E.", "Key Mapper", "Debug", "Credits"}));
+  EXPECT_EQ(tabs,
+            (QStringList{"Frontend", "RetroArch", "M.A.M.E.", "Key Mapper", "Debug", "Credits"}));
   EXPECT_FALSE(w->PageControl->isTabVisible(3));
   EXPECT_FALSE(w->PageControl->isTabVisible(4));
   EXPECT_EQ(w->PageControl->currentIndex(), 0);
@@ -89,7 +90,8 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
   EXPECT_EQ(texts(tools->actions()[0]->menu()),
             (QStringList{"ID des joysticks", "-", "Restaurer les fichiers "}));
   EXPECT_EQ(texts(tools->actions()[2]->menu()),
-            (QStringList{"Nettoyer les fichiers cfg", "-", QString::fromUtf8("Recontruire la base de donnée")}));
+            (QStringList{"Nettoyer les fichiers cfg", "-",
+                         QString::fromUtf8("Recontruire la base de donnée")}));
   // Entries whose dialogs are not built yet are there, and disabled.
   EXPECT_FALSE(w->Assitant1->isEnabled());
   EXPECT_FALSE(w->IDdesjoysticks1->isEnabled());
@@ -147,7 +149,8 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
 
 TEST_F(MainTest, MameIniFollowsTheBoxName) {
   drives_.CopySampleBox('e', "RIVIVAVUV");
-  TempDrives::WriteHostFile(SettingsHost() + "/Stickwell.ini", "[Config]\r\nNovoPath=e:\\rivivavuv\\\r\nRemap=0\r\n");
+  TempDrives::WriteHostFile(SettingsHost() + "/Stickwell.ini",
+                            "[Config]\r\nNovoPath=e:\\rivivavuv\\\r\nRemap=0\r\n");
   auto w = Open();
   EXPECT_EQ(w->windowTitle(), "Stickwell 0.8.2 - rivivavuv");
   EXPECT_EQ(w->mameIniPath(), "e:\\rivivavuv\\Emulators\\MAME\\mame.ini");
@@ -172,7 +175,8 @@ TEST_F(MainTest, CloseAsksInTabOrderAndCancelStops) {
   boxes_.Queue(MsgAnswer::Cancel);
   EXPECT_FALSE(w->close());
   ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, "Vous avez modifi\xE9 des touches RetroArch. Voulez vous sauvegarder");
+  EXPECT_EQ(boxes_.shown[0].text,
+            "Vous avez modifi\xE9 des touches RetroArch. Voulez vous sauvegarder");
   EXPECT_EQ(boxes_.shown[0].buttons, MsgButtons::YesNoCancel);
   EXPECT_EQ(w->PageControl->currentIndex(), 1);
   EXPECT_TRUE(w->isVisible());
@@ -194,8 +198,11 @@ TEST_F(MainTest, RestoreClosesWithoutQuestions) {
   boxes_.Queue(MsgAnswer::Yes);  // restore?
   w->Restorerlesfichiers1->trigger();
   EXPECT_FALSE(w->isVisible());
-  EXPECT_EQ(boxes_.Texts().back(), "Restoration termin\xE9" "e.");
-  for (const std::string& t : boxes_.Texts()) EXPECT_EQ(t.find("Voulez vous sauvegarder"), std::string::npos);
+  EXPECT_EQ(boxes_.Texts().back(),
+            "Restoration termin\xE9"
+            "e.");
+  for (const std::string& t : boxes_.Texts())
+    EXPECT_EQ(t.find("Voulez vous sauvegarder"), std::string::npos);
 }
 
 TEST_F(MainTest, ObjectsLeftAtCloseAreCounted) {

@@ -43,7 +43,9 @@ void BindingLabelWidget::Show(const BindingLabel& model) {
 }
 
 void BindingLabelWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && clicked) clicked(index_);
+  if (event->button() != Qt::LeftButton || !clicked) return;
+  std::function<void(int)> handler = clicked;  // the capture redraws, which resets the handler
+  handler(index_);
 }
 
 PictureArea::PictureArea(const QString& caption, bool centred, QWidget* parent)

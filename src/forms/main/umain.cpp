@@ -49,8 +49,9 @@ void TFMain::FormCreate() {
   profiles_.push_back(std::make_unique<TargetProfile>(dir + "Mame.ini"));
   profiles_.push_back(std::make_unique<TargetProfile>(dir + "MamePerso.ini"));
   profiles_.push_back(std::make_unique<TargetProfile>(dir + "HyperSpin.ini"));
-  tabs_.push_back(std::make_unique<ProfileOnlyTab>(
-      *context_, "HyperSpin", std::vector<TargetProfile*>{profiles_[3].get()}));
+  auto frontend = std::make_unique<FrontendTab>(*context_, *profiles_[3]);
+  frontend_ = frontend.get();
+  tabs_.push_back(std::move(frontend));
   tabs_.push_back(std::make_unique<ProfileOnlyTab>(
       *context_, "RetroArch", std::vector<TargetProfile*>{profiles_[0].get()}));
   tabs_.push_back(std::make_unique<ProfileOnlyTab>(

@@ -49,7 +49,7 @@ class TFMain : public QMainWindow, public CaptureHost {
   void SetPolling(bool on) override;
   bool Polling() const override;
 
-  FrontendTab& frontend() { return static_cast<FrontendTab&>(*tabs_[0]); }
+  FrontendTab& frontend() { return *frontend_; }
   TargetTab& retroArch() { return *tabs_[1]; }
   TargetTab& mame() { return *tabs_[2]; }
   TargetTabWidget* tabWidget(int i) { return pages_[static_cast<size_t>(i)]; }
@@ -99,6 +99,7 @@ class TFMain : public QMainWindow, public CaptureHost {
   std::unique_ptr<TabContext> context_;
   std::vector<std::unique_ptr<TargetProfile>> profiles_;
   std::vector<std::unique_ptr<TargetTab>> tabs_;
+  FrontendTab* frontend_ = nullptr;
   std::vector<TargetTabWidget*> pages_;
   std::string mameIni_;
   bool skipQuestions_ = false;

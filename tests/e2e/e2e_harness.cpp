@@ -1,0 +1,143 @@
+#include "e2e_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/files.h"
+#include "forms/main/target_tab_widget.h"
+#include "platform/qt/qt_key_source.h"
+#include "platform/sdl/sdl_joysticks.h"
+
+namespace stickwell::testing {
+
+E2eBox::E2eBox(const std::string& iniText) {
+  drives_.CopySampleBox('d');
+  paths = ProgramPaths::FromProgramFile(drives_.InstallProgram('c', "Stickwell", iniText));
+  SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+E2eBox::~E2eBox() {
+  window_.reset();
+  sdl_.reset();
+  for (SDL_Joystick* js : pads_) SDL_JoystickClose(js);
+  while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+SDL_Joystick* E2eBox::AttachPad(Uint16 vendor, Uint16 product, int buttons, int joystickId) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = 2;
+  desc.nbuttons = static_cast<Uint16>(buttons);
+  desc.nhats = 1;
+  desc.vendor_id = vendor;
+  desc.product_id = product;
+  desc.name = "Virtual Pad";
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  EXPECT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* js = SDL_JoystickOpen(index);
+  pads_.push_back(js);
+  if (joystickId >= 0) {
+    char model[32];
+    std::snprintf(model, sizeof model, "VID_%04X&PID_%04X", vendor, product);
+    WriteRegistryByte(registry_, CalibrationKeyPath(model), "Joystick Id",
+                      static_cast<std::uint8_t>(joystickId));
+  }
+  return js;
+}
+
+void E2eBox::Open() {
+  sdl_ = std::make_unique<SdlJoystickBackend>();
+  MainEnvironment env;
+  env.paths = paths;
+  env.boxes = &boxes;
+  env.joystickBackend = sdl_.get();
+  env.registry = &registry_;
+  env.layouts = &layouts_;
+  ShippedLayouts* layouts = &layouts_;
+  env.keySources = [layouts] {
+    std::vector<std::unique_ptr<KeySource>> v;
+    v.push_back(std::make_unique<QtKeySource>(*layouts));
+    return v;
+  };
+  window_ = std::make_unique<TFMain>(env);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void E2eBox::SelectTab(int index) {
+  window_->PageControl->setCurrentIndex(index);
+}
+
+namespace {
+TargetTabWidget* Page(TFMain& w) {
+  return w.tabWidget(w.PageControl->currentIndex());
+}
+}  // namespace
+
+void E2eBox::SelectSystem(int index) {
+  QComboBox* box = Page(*window_)->cbSysteme;
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
+
+void E2eBox::SelectPlayer(int player) {
+  QComboBox* box = Page(*window_)->cbPlayer;
+  box->setCurrentIndex(player);
+  emit box->activated(player);
+}
+
+void E2eBox::ClickLabel(int labelIndex) {
+  auto& widgets = Page(*window_)->picture->labelWidgets();
+  ASSERT_LT(static_cast<size_t>(labelIndex), widgets.size());
+  ASSERT_TRUE(widgets[static_cast<size_t>(labelIndex)]->isVisible()) << "label " << labelIndex;
+  QTest::mouseClick(widgets[static_cast<size_t>(labelIndex)], Qt::LeftButton);
+}
+
+void E2eBox::PressKey(int qtKey) {
+  QTest::keyClick(window_->windowHandle(), static_cast<Qt::Key>(qtKey));
+  QApplication::processEvents();
+}
+
+void E2eBox::PressPadButton(SDL_Joystick* pad, int button) {
+  ASSERT_TRUE(window_->TimerJoy->isActive()) << "no capture open";
+  SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
+  QTest::qWait(60);  // a few polls of the 20 ms timer
+  SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
+  QTest::qWait(60);
+}
+
+void E2eBox::ClickSave() {
+  QTest::mouseClick(Page(*window_)->btnApply, Qt::LeftButton);
+}
+
+std::string E2eBox::Read(const std::string& windowsPath) const {
+  return ReadWholeFile(windowsPath);
+}
+
+bool E2eBox::HasBackup(const std::string& boxRelativePath) const {
+  return FileExists(paths.backupDir + boxRelativePath);
+}
+
+void E2eBox::ExpectFile(const std::string& windowsPath, const std::string& expectedName) const {
+  std::string expectedPath = SourceDir() + "/tests/e2e/expected/" + expectedName;
+  std::string actual = Read(windowsPath);
+  if (std::getenv("STICKWELL_UPDATE_EXPECTED")) {
+    TempDrives::WriteHostFile(expectedPath, actual);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(expectedPath)) << expectedPath;
+  EXPECT_EQ(actual, TempDrives::ReadHostFile(expectedPath))
+      << windowsPath << " vs " << expectedName;
+}
+
+}  // namespace stickwell::testing
