@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Stickwell and starts it on the sample box (drive D: is examples/box).
+# Builds Stickwell and starts it on the sample box: drive D: is build/box, a copy of
+# examples/box made at the first run (so the demo never changes the files in the repository;
+# delete build/box to start again from the sample).
 # Without a display it runs under Xvfb and saves screenshots: the settings dialog when it shows
 # (then answered with real clicks: key mapper off, Ok), and the main window.
 set -euo pipefail
@@ -10,7 +12,8 @@ scripts/build.sh
 
 drives="$root/build/drives"
 mkdir -p "$drives"
-ln -sfn "$root/examples/box" "$drives/d:"
+[ -d "$root/build/box" ] || cp -r "$root/examples/box" "$root/build/box"
+ln -sfn "$root/build/box" "$drives/d:"
 export STICKWELL_DRIVES="$drives"
 
 # A first start points the settings at the sample box; the dialog still asks for the rest.
