@@ -220,7 +220,7 @@ bool FrontendTab::SaveHyperSpinBindings(bool takeLabels) {
   MakeBackups().BackupFile(SettingsIniPath());
   IniFile hs(SettingsIniPath());
   IniFile programIni(ctx_.paths.programIni);
-  try {
+  return RunSave([&] {
     if (ctx_.settings.remap)
       for (int p = 0; p < 2; ++p)
         for (int f = 0; f < 11; ++f)
@@ -232,7 +232,14 @@ bool FrontendTab::SaveHyperSpinBindings(bool takeLabels) {
       (controls && ctx_.settings.remap ? programIni : hs).WriteString(section, key, value);
     }
     programIni.WriteInteger(kConfigSection, "EscKey", ctx_.settings.escKey);
+  });
+}
+
+bool FrontendTab::RunSave(const std::function<void()>& writes) {
+  try {
+    writes();
   } catch (const FileError& e) {
+    // What was written stays; the mark stays set so the user can try again.
     ctx_.boxes.Error(WriteError(e));
     return false;
   }
@@ -279,7 +286,7 @@ bool FrontendTab::SaveRocketLauncherBindings(bool takeLabels) {
       FrontendBindings.Set(l.functionName, std::to_string(l.tag));
   IniFile programIni(ctx_.paths.programIni);
   Backups backups = MakeBackups();
-  try {
+  return RunSave([&] {
     for (const auto& [name, value] : FrontendBindings.entries())
       programIni.WriteInteger("RocketLauncher", name, StrToIntDef(value, 0));
     backups.BackupFile(GlobalRocketLauncherIniPath());
@@ -296,13 +303,7 @@ bool FrontendTab::SaveRocketLauncherBindings(bool takeLabels) {
       (name.substr(0, a) == "GRL" ? grl : rl)
           .WriteString(name.substr(a + 1, b - a - 1), name.substr(b + 1), text);
     }
-  } catch (const FileError& e) {
-    ctx_.boxes.Error(WriteError(e));
-    return false;
-  }
-  modified = false;
-  Changed();
-  return true;
+  });
 }
 
 }  // namespace stickwell

@@ -3,6 +3,7 @@
 // codes into HyperSpin's file, the real bindings into ProgramIni for the key mapper).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/backup.h"
@@ -52,6 +53,8 @@ class FrontendTab : public TargetTab {
 
  private:
   void WriteStartupEntries(IniFile& settingsIni);
+  // Runs a save's writes; a file that cannot be written stops it with its message.
+  bool RunSave(const std::function<void()>& writes);
   Backups MakeBackups();
   TargetProfile& profile_;
 };

@@ -10,6 +10,7 @@
 #include "common/input_code.h"
 #include "common/joystick.h"
 #include "core/capture.h"
+#include "fake_capture_host.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
@@ -20,13 +21,7 @@ namespace {
 using testing::ScriptedMessageBoxes;
 using testing::TempDrives;
 
-class FakeHost : public CaptureHost {
- public:
-  void SetStatusText(const std::string&) override {}
-  void SetPolling(bool on) override { polling = on; }
-  bool Polling() const override { return polling; }
-  bool polling = false;
-};
+using FakeHost = testing::FakeCaptureHost;
 
 class FrontendTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "common/input_code.h"
 #include "common/joystick.h"
 #include "core/capture.h"
+#include "fake_capture_host.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
 
@@ -17,14 +18,7 @@ namespace {
 using testing::ScriptedMessageBoxes;
 using testing::TempDrives;
 
-class FakeHost : public CaptureHost {
- public:
-  void SetStatusText(const std::string& t) override { status = t; }
-  void SetPolling(bool on) override { polling = on; }
-  bool Polling() const override { return polling; }
-  std::string status;
-  bool polling = false;
-};
+using FakeHost = testing::FakeCaptureHost;
 
 // A small target: bindings by function name; it refuses Tab (9) and diagonal hats.
 class TestTab : public TargetTab {

@@ -38,18 +38,19 @@ class MainTest : public ::testing::Test {
     program_ = drives_.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\n");
   }
   std::string SettingsHost() { return drives_.root() + "/drive_c/S/StickwellSettings"; }
-  std::unique_ptr<TFMain> Open() {
+  std::unique_ptr<TFMain> Open(bool keySources = true) {
     MainEnvironment env;
     env.paths = ProgramPaths::FromProgramFile(program_);
     env.boxes = &boxes_;
     env.joystickBackend = &backend_;
     env.registry = &registry_;
     env.layouts = &layouts_;
-    env.keySources = [] {
-      std::vector<std::unique_ptr<KeySource>> v;
-      v.push_back(std::make_unique<NullSource>());
-      return v;
-    };
+    if (keySources)
+      env.keySources = [] {
+        std::vector<std::unique_ptr<KeySource>> v;
+        v.push_back(std::make_unique<NullSource>());
+        return v;
+      };
     return std::make_unique<TFMain>(env);
   }
 
@@ -215,13 +216,7 @@ TEST_F(MainTest, ObjectsLeftAtCloseAreCounted) {
 }
 
 TEST_F(MainTest, NoKeySourceGivesTheHookMessage) {
-  MainEnvironment env;
-  env.paths = ProgramPaths::FromProgramFile(program_);
-  env.boxes = &boxes_;
-  env.joystickBackend = &backend_;
-  env.registry = &registry_;
-  env.layouts = &layouts_;
-  TFMain w(env);
+  auto w = Open(false);
   EXPECT_EQ(boxes_.Texts().back(), "Impossible de charger la DLL hook.dll");
 }
 
