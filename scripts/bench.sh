@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
+. scripts/xvfb.sh
 for b in build/bin/*_bench; do "$b"; done
