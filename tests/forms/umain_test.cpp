@@ -168,6 +168,19 @@ TEST_F(MainTest, AMissingKeyTableIsReportedAndTheWindowStillOpens) {
   EXPECT_EQ(w->mame().loadedIndex, 0);
 }
 
+TEST_F(MainTest, APictureThatIsNoImageStopsTheLoad) {
+  TempDrives::WriteHostFile(SettingsHost() + "/img/ra_nes.png", "not a picture");
+  auto w = Open();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, "Image non valide : C:\\S\\StickwellSettings\\img\\ra_nes.png");
+  EXPECT_TRUE(w->retroArch().labels.empty());
+  EXPECT_FALSE(w->tabWidget(1)->btnApply->isEnabled());
+  EXPECT_TRUE(w->tabWidget(1)->picture->picture().isNull());
+  // The other systems of the tab still load.
+  w->retroArch().SystemPicked(1);
+  EXPECT_FALSE(w->tabWidget(1)->picture->picture().isNull());
+}
+
 TEST_F(MainTest, CloseAsksInTabOrderAndCancelStops) {
   auto w = Open();
   w->show();
