@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev
-  xvfb xauth x11-xkb-utils xdotool imagemagick
+  xvfb xauth x11-xkb-utils x11-utils xdotool imagemagick
   fonts-wine
 )
 
