@@ -72,65 +72,31 @@ TableLayout Make(std::vector<std::pair<int, int>> overrides) {
   return TableLayout(std::move(pairs));
 }
 
+// What each layout changes in the US block. Belgian is AZERTY like French, two keys aside;
+// Swiss is QWERTZ like German, with its own punctuation.
+using Overrides = std::vector<std::pair<int, int>>;
+Overrides With(Overrides base, const Overrides& changes) {
+  for (auto [scan, vk] : changes) base.push_back({scan, vk});  // later entries win in Make
+  return base;
+}
+const Overrides kAzerty = {{0x0C, 0xDB}, {0x0D, 0xBB}, {0x10, 'A'},  {0x11, 'Z'},
+                           {0x1A, 0xDD}, {0x1B, 0xBA}, {0x1E, 'Q'},  {0x27, 'M'},
+                           {0x28, 0xC0}, {0x29, 0xDE}, {0x2B, 0xDC}, {0x2C, 'W'},
+                           {0x32, 0xBC}, {0x33, 0xBE}, {0x34, 0xBF}, {0x35, 0xDF}};
+const Overrides kQwertz = {{0x0C, 0xDB}, {0x0D, 0xDD}, {0x15, 'Z'},  {0x1A, 0xBA},
+                           {0x1B, 0xBB}, {0x27, 0xC0}, {0x28, 0xDE}, {0x29, 0xDC},
+                           {0x2B, 0xBF}, {0x2C, 'Y'},  {0x35, 0xBD}};
+
 }  // namespace
 
 const TableLayout& ShippedLayout(LayoutId id) {
-  static const TableLayout french = Make({{0x0C, 0xDB},
-                                          {0x0D, 0xBB},
-                                          {0x10, 'A'},
-                                          {0x11, 'Z'},
-                                          {0x1A, 0xDD},
-                                          {0x1B, 0xBA},
-                                          {0x1E, 'Q'},
-                                          {0x27, 'M'},
-                                          {0x28, 0xC0},
-                                          {0x29, 0xDE},
-                                          {0x2B, 0xDC},
-                                          {0x2C, 'W'},
-                                          {0x32, 0xBC},
-                                          {0x33, 0xBE},
-                                          {0x34, 0xBF},
-                                          {0x35, 0xDF}});
+  static const TableLayout french = Make(kAzerty);
   static const TableLayout us = Make({});
   static const TableLayout uk = Make({{0x28, 0xC0}, {0x29, 0xDF}, {0x2B, 0xDE}, {0x56, 0xDC}});
-  static const TableLayout german = Make({{0x0C, 0xDB},
-                                          {0x0D, 0xDD},
-                                          {0x15, 'Z'},
-                                          {0x1A, 0xBA},
-                                          {0x1B, 0xBB},
-                                          {0x27, 0xC0},
-                                          {0x28, 0xDE},
-                                          {0x29, 0xDC},
-                                          {0x2B, 0xBF},
-                                          {0x2C, 'Y'},
-                                          {0x35, 0xBD}});
-  static const TableLayout belgian = Make({{0x0C, 0xDB},
-                                           {0x0D, 0xBD},
-                                           {0x10, 'A'},
-                                           {0x11, 'Z'},
-                                           {0x1A, 0xDD},
-                                           {0x1B, 0xBA},
-                                           {0x1E, 'Q'},
-                                           {0x27, 'M'},
-                                           {0x28, 0xC0},
-                                           {0x29, 0xDE},
-                                           {0x2B, 0xDC},
-                                           {0x2C, 'W'},
-                                           {0x32, 0xBC},
-                                           {0x33, 0xBE},
-                                           {0x34, 0xBF},
-                                           {0x35, 0xBB}});
-  static const TableLayout swissFrench = Make({{0x0C, 0xDB},
-                                               {0x0D, 0xDD},
-                                               {0x15, 'Z'},
-                                               {0x1A, 0xBA},
-                                               {0x1B, 0xC0},
-                                               {0x27, 0xDE},
-                                               {0x28, 0xDC},
-                                               {0x29, 0xBF},
-                                               {0x2B, 0xDF},
-                                               {0x2C, 'Y'},
-                                               {0x35, 0xBD}});
+  static const TableLayout german = Make(kQwertz);
+  static const TableLayout belgian = Make(With(kAzerty, {{0x0D, 0xBD}, {0x35, 0xBB}}));
+  static const TableLayout swissFrench =
+      Make(With(kQwertz, {{0x1B, 0xC0}, {0x27, 0xDE}, {0x28, 0xDC}, {0x29, 0xBF}, {0x2B, 0xDF}}));
   static const TableLayout spanish = Make({{0x0C, 0xDB},
                                            {0x0D, 0xDD},
                                            {0x1A, 0xBA},
