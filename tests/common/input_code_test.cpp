@@ -43,6 +43,8 @@ TEST(InputCode, DisplayNames) {
        "Arr\xEAt D\xE9"
        "fil"},
       {16, "\x10"},  // unnamed: its own character
+      {300, ","},     // beyond the table: the character of the low byte (44)
+      {9999999, "\x7F"},
   };
   for (const Case& c : cases) EXPECT_EQ(InputDisplayName(c.code), c.name) << c.code;
 }
