@@ -27,6 +27,11 @@ class FrontendTab : public TargetTab {
   bool CanSave() const override { return true; }
 
   bool LoadFrontendSystem(int index);
+  // The capture handlers the window installs while the tab is active.
+  bool FrontendKeyCaptured(int code) { return KeyCaptured(code); }
+  bool FrontendJoystickCaptured(int j, int kind, int index, int sub, int state) {
+    return JoystickCaptured(j, kind, index, sub, state);
+  }
   bool SaveHyperSpinBindings(bool takeLabels);
   bool SaveRocketLauncherBindings(bool takeLabels);
 

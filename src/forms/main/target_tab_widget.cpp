@@ -64,22 +64,22 @@ TargetTabWidget::TargetTabWidget(TargetTab& tab, CaptureController& capture,
   picture = new PictureArea(pictureCaption, pictureCentred, this);
   tab_.picture = picture;
   tab_.changed = [this] { Refresh(); };
-
-  connect(cbSysteme, QOverload<int>::of(&QComboBox::activated), this,
-          &TargetTabWidget::SystemClicked);
-  connect(cbPlayer, QOverload<int>::of(&QComboBox::activated), this,
-          [this](int player) { tab_.ShowPlayerLabels(player); });
-  connect(btnApply, &QPushButton::clicked, this, [this] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    tab_.Save(true);
-    QApplication::restoreOverrideCursor();
-  });
 }
 
-void TargetTabWidget::SystemClicked(int index) {
+void TargetTabWidget::SystemClick() {
   if (refreshing_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);  // until the load ends, also on failure
-  tab_.SystemPicked(index);
+  tab_.SystemPicked(cbSysteme->currentIndex());
+  QApplication::restoreOverrideCursor();
+}
+
+void TargetTabWidget::PlayerClick() {
+  if (!refreshing_) tab_.ShowPlayerLabels(cbPlayer->currentIndex());
+}
+
+void TargetTabWidget::ApplyClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  tab_.Save(true);
   QApplication::restoreOverrideCursor();
 }
 

@@ -20,6 +20,10 @@ class TargetTabWidget : public QWidget {
                   bool pictureCentred, bool advancedButton, bool mameButtons, QWidget* parent);
   // Redraws from the model.
   void Refresh();
+  // What the tab's system list, player list and "Sauvegarder" do (the window names them).
+  void SystemClick();
+  void PlayerClick();
+  void ApplyClick();
   // Lays the picture area out: centred, its bottom margin equal to its side margin.
   void LayOut();
 
@@ -38,7 +42,6 @@ class TargetTabWidget : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void SystemClicked(int index);
   TargetTab& tab_;
   CaptureController& capture_;
   bool refreshing_ = false;

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -65,6 +67,27 @@ void TFMain::FormCreate() {
                                        false, PageControl));
   pages_.push_back(new TargetTabWidget(*tabs_[2], capture_, QStringLiteral("M.A.M.E."), false, true,
                                        true, PageControl));
+  cbSystemeHyperSpin = pages_[0]->cbSysteme;
+  cbPlayerHyperSpin = pages_[0]->cbPlayer;
+  btnApplyHyperSpin = pages_[0]->btnApply;
+  cbSystemeRetroArch = pages_[1]->cbSysteme;
+  cbPlayerRetroArch = pages_[1]->cbPlayer;
+  btnApplyRetroArch = pages_[1]->btnApply;
+  btnAdvancedRetroArch = pages_[1]->btnAdvanced;
+  cbSystemeMame = pages_[2]->cbSysteme;
+  cbPlayerMame = pages_[2]->cbPlayer;
+  btnApplyMame = pages_[2]->btnApply;
+  btnAdvancedMame = pages_[2]->btnAdvanced;
+  BtnAddSystemMame = pages_[2]->btnAddSystem;
+  BtnDelSystemMame = pages_[2]->btnDelSystem;
+  auto activated = QOverload<int>::of(&QComboBox::activated);
+  connect(cbSystemeHyperSpin, activated, this, &TFMain::cbSystemeHyperSpinClick);
+  connect(cbPlayerHyperSpin, activated, this, &TFMain::cbPlayerHyperSpinClick);
+  connect(btnApplyHyperSpin, &QPushButton::clicked, this, &TFMain::btnApplyHyperSpinClick);
+  connect(cbSystemeRetroArch, activated, this, &TFMain::cbSystemeRetroArchClick);
+  connect(cbPlayerRetroArch, activated, this, &TFMain::cbPlayerRetroArchClick);
+  connect(cbSystemeMame, activated, this, &TFMain::cbSystemeMameClick);
+  connect(cbPlayerMame, activated, this, &TFMain::cbPlayerMameClick);
   TabHyperspin = pages_[0];
   TabRetroArch = pages_[1];
   TabMame = pages_[2];
@@ -209,6 +232,28 @@ void TFMain::SetPolling(bool on) {
 
 bool TFMain::Polling() const {
   return TimerJoy->isActive();
+}
+
+void TFMain::cbSystemeHyperSpinClick() {
+  pages_[0]->SystemClick();
+}
+void TFMain::cbPlayerHyperSpinClick() {
+  pages_[0]->PlayerClick();
+}
+void TFMain::btnApplyHyperSpinClick() {
+  pages_[0]->ApplyClick();
+}
+void TFMain::cbSystemeRetroArchClick() {
+  pages_[1]->SystemClick();
+}
+void TFMain::cbPlayerRetroArchClick() {
+  pages_[1]->PlayerClick();
+}
+void TFMain::cbSystemeMameClick() {
+  pages_[2]->SystemClick();
+}
+void TFMain::cbPlayerMameClick() {
+  pages_[2]->PlayerClick();
 }
 
 void TFMain::TimerJoyTimer() {

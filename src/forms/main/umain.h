@@ -17,6 +17,8 @@
 #include "core/target_tab.h"
 
 class QAction;
+class QComboBox;
+class QPushButton;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -73,12 +75,33 @@ class TFMain : public QMainWindow, public CaptureHost {
   QAction* Restorerlesfichiers1 = nullptr;
   QAction* Nettoyerlesfichierscfg1 = nullptr;
   QAction* Recontruirelabasededonnee1 = nullptr;
+  // The controls of the three target tabs.
+  QComboBox* cbSystemeHyperSpin = nullptr;
+  QComboBox* cbPlayerHyperSpin = nullptr;
+  QPushButton* btnApplyHyperSpin = nullptr;
+  QComboBox* cbSystemeRetroArch = nullptr;
+  QComboBox* cbPlayerRetroArch = nullptr;
+  QPushButton* btnApplyRetroArch = nullptr;
+  QPushButton* btnAdvancedRetroArch = nullptr;
+  QComboBox* cbSystemeMame = nullptr;
+  QComboBox* cbPlayerMame = nullptr;
+  QPushButton* btnApplyMame = nullptr;
+  QPushButton* btnAdvancedMame = nullptr;
+  QPushButton* BtnAddSystemMame = nullptr;
+  QPushButton* BtnDelSystemMame = nullptr;
 
  public slots:
   void PageControlChange();
   void TimerJoyTimer();
   void Quitter1Click();
   void Restorerlesfichiers1Click();
+  void cbSystemeHyperSpinClick();
+  void cbPlayerHyperSpinClick();
+  void btnApplyHyperSpinClick();
+  void cbSystemeRetroArchClick();
+  void cbPlayerRetroArchClick();
+  void cbSystemeMameClick();
+  void cbPlayerMameClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
