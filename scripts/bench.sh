@@ -6,3 +6,4 @@ scripts/deps.sh
 scripts/build.sh
 . scripts/xvfb.sh
 for b in build/bin/*_bench; do "$b"; done
+bench/startup.sh

@@ -1,6 +1,7 @@
 // The SDL backend driven by SDL's virtual joysticks: the real code path with no device.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "common/joystick.h"
 #include "platform/sdl/sdl_joysticks.h"
@@ -96,6 +97,16 @@ TEST_F(SdlTest, VirtualPadsThroughTheRealBackend) {
   EXPECT_EQ(list_.Count(), 2);
   EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyButton, 5, 0, kJoyPress}}));
   EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyButton, 5, 0, kJoyPress}}));
+}
+
+TEST(SdlBackend, LeavesTheTerminationSignalsToTheSystem) {
+  // With SDL's own handlers, SIGTERM became an event nobody reads and the program lived on.
+  SdlJoystickBackend backend;
+  for (int sig : {SIGTERM, SIGINT}) {
+    struct sigaction sa {};
+    sigaction(sig, nullptr, &sa);
+    EXPECT_EQ(sa.sa_handler, SIG_DFL) << sig;
+  }
 }
 
 TEST_F(SdlTest, NoControllerGivesAnEmptyList) {

@@ -101,6 +101,9 @@ class SdlDevice : public JoystickDevice {
 SdlJoystickBackend::SdlJoystickBackend() {
   // Input keeps arriving while another program has the focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // SDL would otherwise take SIGINT and SIGTERM for an event nobody reads, and the program
+  // could no longer be ended by the system.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   struct Guard {
     ~Guard() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
   };
