@@ -205,6 +205,17 @@ TEST_F(MainTest, CloseAsksInTabOrderAndCancelStops) {
                 "Vous avez modifi\xE9 des touches M.a.m.e. Voulez vous sauvegarder"}));
 }
 
+TEST_F(MainTest, ClosingEndsACaptureBeforeAsking) {
+  auto w = Open();
+  w->show();
+  w->capture().StartBindingCapture(w->frontend(), 1);
+  w->frontend().modified = true;
+  boxes_.Queue(MsgAnswer::Cancel);
+  EXPECT_FALSE(w->close());
+  EXPECT_FALSE(w->capture().CaptureOpen());  // keys answer the question, not the capture
+  EXPECT_FALSE(w->TimerJoy->isActive());
+}
+
 TEST_F(MainTest, RestoreClosesWithoutQuestions) {
   auto w = Open();
   w->show();

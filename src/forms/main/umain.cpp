@@ -265,6 +265,7 @@ void TFMain::Quitter1Click() {
 }
 
 void TFMain::Restorerlesfichiers1Click() {
+  capture_.StopBindingCapture();
   Backups backups(settings_.boxDir, env_.paths.backupDir, *env_.boxes);
   bool done = backups.RestoreAll([this](const std::string& s) { SetStatusText(s); },
                                  [](bool busy) {
@@ -279,6 +280,8 @@ void TFMain::Restorerlesfichiers1Click() {
 }
 
 bool TFMain::FormCloseQuery() {
+  // A capture left open would take the keys meant for the questions below.
+  capture_.StopBindingCapture();
   if (skipQuestions_) return true;
   const char* questions[] = {"Vous avez modifié des touches Launcher. Voulez vous sauvegarder",
                              "Vous avez modifié des touches RetroArch. Voulez vous sauvegarder",
