@@ -28,6 +28,10 @@ std::string OpenErrorText(const FileError& error) {
   return "Impossible d'ouvrir le fichier \"" + error.path() + "\". " + error.reason();
 }
 
+std::string WriteErrorText(const FileError& error) {
+  return Ansi("Impossible d'écrire le fichier ") + error.path() + " : " + error.reason();
+}
+
 namespace {
 
 std::string Reason(int err) {

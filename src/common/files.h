@@ -23,8 +23,9 @@ class FileError : public std::runtime_error {
   std::string reason_;
 };
 
-// The standard text for a file that cannot be opened.
+// The standard texts for a file that cannot be opened, or written.
 std::string OpenErrorText(const FileError& error);
+std::string WriteErrorText(const FileError& error);
 
 // The folder holding the drive links (<dir>/d: -> root of D:).
 std::string DriveMapDir();

@@ -39,10 +39,6 @@ std::pair<std::string, std::string> SplitName(const std::string& name) {
   return {name.substr(0, bar), name.substr(bar + 1)};
 }
 
-std::string WriteError(const FileError& e) {
-  return Ansi("Impossible d'écrire le fichier ") + e.path() + " : " + e.reason();
-}
-
 }  // namespace
 
 FrontendTab::FrontendTab(TabContext& context, TargetProfile& profile)
@@ -240,7 +236,7 @@ bool FrontendTab::RunSave(const std::function<void()>& writes) {
     writes();
   } catch (const FileError& e) {
     // What was written stays; the mark stays set so the user can try again.
-    ctx_.boxes.Error(WriteError(e));
+    ctx_.boxes.Error(WriteErrorText(e));
     return false;
   }
   modified = false;
