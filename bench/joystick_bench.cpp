@@ -13,7 +13,7 @@ using namespace stickwell;
 namespace {
 
 void Handler(JoystickList& list) {
-  list.OnJoystickEvent = [](int, int, int, int, int) { return true; };
+  list.OnJoystickEvent = [](const JoystickEvent&) { return true; };
   list.OnJoystickFilter = [](int) { return true; };
 }
 

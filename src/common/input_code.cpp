@@ -5,12 +5,14 @@
 namespace stickwell {
 
 int PackJoystickCode(const JoystickControl& c) {
-  return kJoystickBase + c.joystick * 1000000 + c.kind * 10000 + c.sub * 100 + c.index;
+  return kJoystickBase + c.joystick * 1000000 + static_cast<int>(c.kind) * 10000 + c.sub * 100 +
+         c.index;
 }
 
 JoystickControl UnpackJoystickCode(int code) {
   int rest = code - kJoystickBase;
-  return {rest / 1000000, rest / 10000 % 100, rest / 100 % 100, rest % 100};
+  return {rest / 1000000, static_cast<JoystickControlKind>(rest / 10000 % 100), rest / 100 % 100,
+          rest % 100};
 }
 
 namespace {
@@ -236,15 +238,15 @@ std::string JoystickDisplayName(int code) {
   JoystickControl c = UnpackJoystickCode(code);
   std::string out = "J" + std::to_string(c.joystick + 1);
   switch (c.kind) {
-    case 0:
+    case JoystickControlKind::Button:
       return out + " Btn " + std::to_string(c.index + 1);
-    case 1: {
+    case JoystickControlKind::Axis: {
       std::string axis = c.index <= 11 ? kAxisNames[c.index] : "";
       if (c.sub == 0) return out + " +" + axis;
       if (c.sub == 1) return out + " -" + axis;
       return out + " " + axis;
     }
-    case 2:
+    case JoystickControlKind::Hat:
       return out + " Pov" + std::to_string(c.sub + 1) + " " +
              (c.index <= 7 ? kHatNames[c.index] : "");
     default:

@@ -8,13 +8,16 @@ namespace stickwell {
 
 inline constexpr int kJoystickBase = 10000000;
 
-enum class JoyKind { Button = 0, Axis = 1, Hat = 2 };
+// K of an InputCode. A code read from a file may hold any digit there.
+enum class JoystickControlKind : int { Button = 0, Axis = 1, Hat = 2 };
 
+// The digits of a joystick InputCode.
 struct JoystickControl {
-  int joystick = 0;  // J, 0..9
-  int kind = 0;      // K: 0 button, 1 axis, 2 hat
-  int sub = 0;       // S: axis direction (0 +, 1 -, other whole axis) or hat index
-  int index = 0;     // I: button, axis index or hat direction
+  int joystick = 0;                                        // J, 0..9
+  JoystickControlKind kind = JoystickControlKind::Button;  // K
+  int sub = 0;    // S: axis direction (0 +, 1 -, other whole axis) or hat index
+  int index = 0;  // I: button, axis index or hat direction (0, 2, 4, 6 for the main four)
+  bool operator==(const JoystickControl&) const = default;
 };
 
 inline bool IsJoystickCode(int code) {

@@ -74,18 +74,18 @@ void JoystickList::PollJoysticks() {
       int index = axisIndexes[a];
       AxisState& s = rec.AxisStates[a];
       if (value >= kAxisPushedPositive) {
-        if (s.negative) Report(j, kJoyAxis, index, 1, kJoyRelease);
+        if (s.negative) Report(j, JoystickControlKind::Axis, 1, index, true);
         s.positive = true;
         s.negative = false;
-        Report(j, kJoyAxis, index, 0, kJoyPress);
+        Report(j, JoystickControlKind::Axis, 0, index, false);
       } else if (value <= kAxisPushedNegative) {
-        if (s.positive) Report(j, kJoyAxis, index, 0, kJoyRelease);
+        if (s.positive) Report(j, JoystickControlKind::Axis, 0, index, true);
         s.positive = false;
         s.negative = true;
-        Report(j, kJoyAxis, index, 1, kJoyPress);
+        Report(j, JoystickControlKind::Axis, 1, index, false);
       } else {
-        if (s.negative) Report(j, kJoyAxis, index, 1, kJoyRelease);
-        if (s.positive) Report(j, kJoyAxis, index, 0, kJoyRelease);
+        if (s.negative) Report(j, JoystickControlKind::Axis, 1, index, true);
+        if (s.positive) Report(j, JoystickControlKind::Axis, 0, index, true);
         s.positive = s.negative = false;
       }
     }
@@ -94,10 +94,10 @@ void JoystickList::PollJoysticks() {
       bool held = b < st.buttons.size() && st.buttons[b] != 0;
       if (held) {
         rec.ButtonStates[b] = true;
-        Report(j, kJoyButton, static_cast<int>(b), 0, kJoyPress);
+        Report(j, JoystickControlKind::Button, 0, static_cast<int>(b), false);
       } else if (rec.ButtonStates[b]) {
         rec.ButtonStates[b] = false;
-        Report(j, kJoyButton, static_cast<int>(b), 0, kJoyRelease);
+        Report(j, JoystickControlKind::Button, 0, static_cast<int>(b), true);
       }
     }
 
@@ -110,14 +110,14 @@ void JoystickList::PollJoysticks() {
       bool e = d == 1 || d == 2 || d == 3;
       bool s = d == 3 || d == 4 || d == 5;
       bool w = d == 5 || d == 6 || d == 7;
-      if (p.north && !n) p.north = false, Report(j, kJoyHat, 0, sub, kJoyRelease);
-      if (p.east && !e) p.east = false, Report(j, kJoyHat, 2, sub, kJoyRelease);
-      if (p.south && !s) p.south = false, Report(j, kJoyHat, 4, sub, kJoyRelease);
-      if (p.west && !w) p.west = false, Report(j, kJoyHat, 6, sub, kJoyRelease);
-      if (n) p.north = true, Report(j, kJoyHat, 0, sub, kJoyPress);
-      if (e) p.east = true, Report(j, kJoyHat, 2, sub, kJoyPress);
-      if (s) p.south = true, Report(j, kJoyHat, 4, sub, kJoyPress);
-      if (w) p.west = true, Report(j, kJoyHat, 6, sub, kJoyPress);
+      if (p.north && !n) p.north = false, Report(j, JoystickControlKind::Hat, sub, 0, true);
+      if (p.east && !e) p.east = false, Report(j, JoystickControlKind::Hat, sub, 2, true);
+      if (p.south && !s) p.south = false, Report(j, JoystickControlKind::Hat, sub, 4, true);
+      if (p.west && !w) p.west = false, Report(j, JoystickControlKind::Hat, sub, 6, true);
+      if (n) p.north = true, Report(j, JoystickControlKind::Hat, sub, 0, false);
+      if (e) p.east = true, Report(j, JoystickControlKind::Hat, sub, 2, false);
+      if (s) p.south = true, Report(j, JoystickControlKind::Hat, sub, 4, false);
+      if (w) p.west = true, Report(j, JoystickControlKind::Hat, sub, 6, false);
     }
   }
 }

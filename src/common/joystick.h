@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_code.h"
 #include "common/registry.h"
 
 namespace stickwell {
@@ -69,11 +70,16 @@ struct TJoystickInfo {
   std::vector<PovState> PovStates;
 };
 
-enum JoystickEventKind { kJoyButton = 0, kJoyAxis = 1, kJoyHat = 2 };
-enum JoystickEventState { kJoyPress = 0, kJoyRelease = 1 };
+// One press or release of one control: a press repeats at every poll while the control is held,
+// a release comes once.
+struct JoystickEvent {
+  JoystickControl control;
+  bool released = false;
+  bool operator==(const JoystickEvent&) const = default;
+};
 
-// (joystick index, kind, index, sub-index, state); the answer is ignored.
-using JoystickEventHandler = std::function<bool(int, int, int, int, int)>;
+// The answer is ignored.
+using JoystickEventHandler = std::function<bool(const JoystickEvent&)>;
 using JoystickFilterHandler = std::function<bool(int)>;
 
 // "VID_045E&PID_028E": the registry name of a controller model.
@@ -98,8 +104,8 @@ class JoystickList {
   JoystickFilterHandler OnJoystickFilter;
 
  private:
-  void Report(int j, int kind, int index, int sub, int state) {
-    if (OnJoystickEvent) OnJoystickEvent(j, kind, index, sub, state);
+  void Report(int j, JoystickControlKind kind, int sub, int index, bool released) {
+    if (OnJoystickEvent) OnJoystickEvent(JoystickEvent{{j, kind, sub, index}, released});
   }
   std::vector<TJoystickInfo> records_;
   JoystickBackend* backend_ = nullptr;

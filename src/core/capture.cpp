@@ -1,6 +1,5 @@
 #include "core/capture.h"
 
-#include "common/hook_bridge.h"
 #include "common/input_code.h"
 
 namespace stickwell {
@@ -55,23 +54,36 @@ bool CaptureController::HookKeyUp(int code) {
   if (!CaptureOpen()) return false;
   bool pressed = k & kPressedDuringCapture;
   k &= static_cast<std::uint8_t>(~kPressedDuringCapture);
-  if (pressed && OnCaptureKey) {
-    std::function<bool(int)> handler = OnCaptureKey;  // the handler may replace the slot
+  if (pressed && handlers_.key) {
+    std::function<bool(int)> handler = handlers_.key;  // the handler may replace the route
     handler(code);
     return true;
   }
   return false;
 }
 
+bool CaptureController::DeliverJoystick(const JoystickEvent& event) {
+  if (!handlers_.joystick) return false;
+  std::function<bool(const JoystickEvent&)> handler = handlers_.joystick;
+  return handler(event);
+}
+
+CaptureHandlers TabCaptureHandlers(TargetTab& tab) {
+  return {[&tab](int code) { return tab.KeyCaptured(code); },
+          [&tab](const JoystickEvent& e) { return tab.JoystickCaptured(e); }};
+}
+
+CaptureHandlers CaptureController::SetHandlers(CaptureHandlers handlers) {
+  std::swap(handlers, handlers_);
+  return handlers;
+}
+
 CapturePause::CapturePause(CaptureHost& host, HookBridge& hook)
-    : host_(host), hook_(hook), polling_(host.Polling()), hookEnabled_(hook.HookEventsEnabled) {
+    : host_(host), mute_(hook), polling_(host.Polling()) {
   host_.SetPolling(false);
-  hook_.HookEventsEnabled = false;
 }
 
 CapturePause::~CapturePause() {
-  // The capture may have ended meanwhile; polling only resumes for a capture still open.
-  hook_.HookEventsEnabled = hookEnabled_;
   if (polling_) host_.SetPolling(true);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/hook_bridge.h"
+#include "common/joystick.h"
 #include "core/target_tab.h"
 
 namespace stickwell {
@@ -20,6 +22,16 @@ class CaptureHost {
   virtual bool Polling() const = 0;
 };
 
+// Who receives what a capture catches: the active tab, or a window that took the route over
+// (the advanced dialog, the wizard). Either may be empty.
+struct CaptureHandlers {
+  std::function<bool(int)> key;                        // a key released during a capture
+  std::function<bool(const JoystickEvent&)> joystick;  // every joystick event while polling
+};
+
+// The one route of captured input: keys come from the hook's two handlers below, joystick
+// events from the joystick list (the window points OnJoystickEvent at DeliverJoystick), and both
+// go to the installed handlers.
 class CaptureController {
  public:
   CaptureController(CaptureHost& host, const int& clearKey) : host_(host), clearKey_(clearKey) {}
@@ -30,16 +42,17 @@ class CaptureController {
 
   TargetTab* targetTab() const { return tab_; }
   int targetLabel() const { return label_; }
-  // A capture is open on a label, or on a row of another window (the advanced dialog).
-  bool CaptureOpen() const { return tab_ != nullptr || (extraOpen && extraOpen()); }
-  std::function<bool()> extraOpen;
+  bool CaptureOpen() const { return tab_ != nullptr; }
 
   // The hook's two handlers: keys are captured on their release; a key pressed during a
   // capture never reaches the focused program; a key already held when it opened is not taken.
   bool HookKeyDown(int code);
   bool HookKeyUp(int code);
-  // The key-capture slot, set by the active tab.
-  std::function<bool(int)> OnCaptureKey;
+  bool DeliverJoystick(const JoystickEvent& event);
+
+  // Installs handlers and answers the ones they replace, for their owner to put back.
+  CaptureHandlers SetHandlers(CaptureHandlers handlers);
+  const CaptureHandlers& handlers() const { return handlers_; }
 
   CaptureHost& host() { return host_; }
   int clearKey() const { return clearKey_; }
@@ -52,7 +65,26 @@ class CaptureController {
   TargetTab* tab_ = nullptr;
   int label_ = -1;
   LabelColor remembered_ = LabelColor::ButtonFace;
+  CaptureHandlers handlers_;
   std::vector<std::uint8_t> keys_ = std::vector<std::uint8_t>(65536, 0);
+};
+
+// The handlers of a target tab.
+CaptureHandlers TabCaptureHandlers(TargetTab& tab);
+
+// Takes the capture route over for its lifetime and always gives it back, also when the owner
+// leaves through an exception.
+class CaptureHandlerScope {
+ public:
+  CaptureHandlerScope(CaptureController& capture, CaptureHandlers handlers)
+      : capture_(capture), previous_(capture.SetHandlers(std::move(handlers))) {}
+  ~CaptureHandlerScope() { capture_.SetHandlers(std::move(previous_)); }
+  CaptureHandlerScope(const CaptureHandlerScope&) = delete;
+  CaptureHandlerScope& operator=(const CaptureHandlerScope&) = delete;
+
+ private:
+  CaptureController& capture_;
+  CaptureHandlers previous_;
 };
 
 // Stops the joystick timer and mutes the hook while a conversion may show a message box.
@@ -65,9 +97,8 @@ class CapturePause {
 
  private:
   CaptureHost& host_;
-  HookBridge& hook_;
+  HookMute mute_;
   bool polling_;
-  bool hookEnabled_;
 };
 
 }  // namespace stickwell

@@ -170,7 +170,7 @@ std::string FrontendTab::RocketLauncherJoyToValue(int& code) {
     // the list is the best guess (and a joystick number RocketLauncher accepts).
     id = c.joystick;
   }
-  if (c.kind != kJoyButton) {
+  if (c.kind != JoystickControlKind::Button) {
     ctx_.boxes.Error(Ansi("Touche non gérée par Rocket Launcher"));
     code = 0;
     return {};

@@ -29,9 +29,7 @@ class FrontendTab : public TargetTab {
   bool LoadFrontendSystem(int index);
   // The capture handlers the window installs while the tab is active.
   bool FrontendKeyCaptured(int code) { return KeyCaptured(code); }
-  bool FrontendJoystickCaptured(int j, int kind, int index, int sub, int state) {
-    return JoystickCaptured(j, kind, index, sub, state);
-  }
+  bool FrontendJoystickCaptured(const JoystickEvent& event) { return JoystickCaptured(event); }
   bool SaveHyperSpinBindings(bool takeLabels);
   bool SaveRocketLauncherBindings(bool takeLabels);
 

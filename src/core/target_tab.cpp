@@ -181,9 +181,9 @@ bool TargetTab::KeyCaptured(int code) {
   return RunCapture(code);
 }
 
-bool TargetTab::JoystickCaptured(int j, int kind, int index, int sub, int state) {
-  if (!AcceptsJoysticks() || !ctx_.capture.host().Polling() || state != kJoyRelease) return false;
-  return RunCapture(PackJoystickCode({j, kind, sub, index}));
+bool TargetTab::JoystickCaptured(const JoystickEvent& event) {
+  if (!AcceptsJoysticks() || !ctx_.capture.host().Polling() || !event.released) return false;
+  return RunCapture(PackJoystickCode(event.control));
 }
 
 ProfileOnlyTab::ProfileOnlyTab(TabContext& context, std::string targetName,

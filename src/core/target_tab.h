@@ -19,6 +19,7 @@ namespace stickwell {
 class CaptureController;
 class HookBridge;
 class JoystickList;
+struct JoystickEvent;
 
 enum class LabelColor { ButtonFace, Lime, Yellow };
 
@@ -82,7 +83,7 @@ class TargetTab {
 
   // The capture handlers the window installs while the tab is active.
   virtual bool KeyCaptured(int code);
-  virtual bool JoystickCaptured(int j, int kind, int index, int sub, int state);
+  virtual bool JoystickCaptured(const JoystickEvent& event);
 
   // Picking another system in the list: the save question, then the load. False when the
   // user cancelled (the selection goes back to the loaded system).

@@ -6,7 +6,7 @@ namespace stickwell {
 namespace {
 
 int Joy(int j, int k, int s, int i) {
-  return PackJoystickCode({j, k, s, i});
+  return PackJoystickCode({j, static_cast<JoystickControlKind>(k), s, i});
 }
 
 TEST(InputCode, DisplayNames) {
@@ -56,7 +56,7 @@ TEST(InputCode, PackAndUnpackAreInverse) {
   }
   JoystickControl c = UnpackJoystickCode(Joy(3, 2, 1, 6));
   EXPECT_EQ(c.joystick, 3);
-  EXPECT_EQ(c.kind, 2);
+  EXPECT_EQ(c.kind, JoystickControlKind::Hat);
   EXPECT_EQ(c.sub, 1);
   EXPECT_EQ(c.index, 6);
   EXPECT_TRUE(IsJoystickCode(19999999));

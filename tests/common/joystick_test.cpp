@@ -26,7 +26,8 @@ class PollTest : public ::testing::Test {
   testing::JoystickRecorder recorder_;
 };
 
-constexpr int P = kJoyPress, R = kJoyRelease, A = kJoyAxis, B = kJoyButton, H = kJoyHat;
+constexpr int P = testing::kPress, R = testing::kRelease, A = testing::kAxis, B = testing::kButton,
+              H = testing::kHat;
 
 TEST_F(PollTest, AxisThresholdsAndCrossings) {
   ScriptedDevice* pad = AddPad({0, 1}, 0, 0);

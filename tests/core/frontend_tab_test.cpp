@@ -194,22 +194,22 @@ TEST_F(FrontendTest, CapturesFollowTheClearKeyRules) {
   EXPECT_EQ(L(5).tag, 162);
   // Direct mode takes no joystick.
   capture_.StartBindingCapture(*tab_, 6);
-  EXPECT_FALSE(tab_->JoystickCaptured(0, kJoyButton, 0, 0, kJoyRelease));
+  EXPECT_FALSE(tab_->JoystickCaptured(testing::Released(0, testing::kButton, 0, 0)));
   EXPECT_EQ(L(6).tag, 0);
 }
 
 TEST_F(FrontendTest, RemapTakesJoysticksAsTheyAre) {
   Open(true);
   capture_.StartBindingCapture(*tab_, 2);
-  EXPECT_TRUE(tab_->JoystickCaptured(1, kJoyAxis, 1, 1, kJoyRelease));
+  EXPECT_TRUE(tab_->JoystickCaptured(testing::Released(1, testing::kAxis, 1, 1)));
   EXPECT_EQ(L(2).tag, 11010101);
   EXPECT_EQ(L(2).hint, "J2 -Y->11010101");
   // A joystick clear key on the first label.
   capture_.StartBindingCapture(*tab_, 0);
-  EXPECT_TRUE(tab_->JoystickCaptured(0, kJoyButton, 7, 0, kJoyRelease));
+  EXPECT_TRUE(tab_->JoystickCaptured(testing::Released(0, testing::kButton, 7, 0)));
   EXPECT_EQ(settings_.escKey, 10000007);
   capture_.StartBindingCapture(*tab_, 1);
-  EXPECT_TRUE(tab_->JoystickCaptured(0, kJoyButton, 7, 0, kJoyRelease));
+  EXPECT_TRUE(tab_->JoystickCaptured(testing::Released(0, testing::kButton, 7, 0)));
   EXPECT_EQ(L(1).tag, 0);
 }
 
@@ -223,10 +223,10 @@ TEST_F(FrontendTest, RocketLauncherSystemFirstLabelTakesTheClearKey) {
   EXPECT_EQ(L(0).tag, 27);  // neither cleared...
   EXPECT_EQ(settings_.escKey, 27);
   capture_.StartBindingCapture(*tab_, 1);
-  EXPECT_TRUE(tab_->JoystickCaptured(0, kJoyButton, 0, 0, kJoyRelease));
+  EXPECT_TRUE(tab_->JoystickCaptured(testing::Released(0, testing::kButton, 0, 0)));
   EXPECT_EQ(L(1).hint, "J1 Btn 1->2joy1");
   capture_.StartBindingCapture(*tab_, 2);
-  EXPECT_FALSE(tab_->JoystickCaptured(0, kJoyHat, 0, 0, kJoyRelease));  // not a button
+  EXPECT_FALSE(tab_->JoystickCaptured(testing::Released(0, testing::kHat, 0, 0)));  // not a button
 }
 
 TEST_F(FrontendTest, ReadOnlySettingsStopTheSaveAndKeepTheMark) {

@@ -9,6 +9,7 @@
 #include "common/joystick.h"
 #include "core/capture.h"
 #include "fake_capture_host.h"
+#include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
 
@@ -61,7 +62,7 @@ class TestTab : public TargetTab {
   std::string ConvertJoystick(int& code) override {
     converted.push_back(code);
     JoystickControl c = UnpackJoystickCode(code);
-    if (c.kind == 2 && c.index % 2 == 1) code = 0;
+    if (c.kind == JoystickControlKind::Hat && c.index % 2 == 1) code = 0;
     return "j" + std::to_string(code);
   }
 
@@ -191,7 +192,7 @@ TEST_F(TabTest, NoButtonsAndFailures) {
 
 TEST_F(TabTest, CaptureStartsMovesAndCancels) {
   tab_->FillSystemList();
-  capture_.OnCaptureKey = [this](int c) { return tab_->KeyCaptured(c); };
+  capture_.SetHandlers(TabCaptureHandlers(*tab_));
   capture_.StartBindingCapture(*tab_, 0);
   EXPECT_EQ(L(0).color, LabelColor::Lime);
   EXPECT_TRUE(fake_.polling);
@@ -209,7 +210,7 @@ TEST_F(TabTest, CaptureStartsMovesAndCancels) {
 
 TEST_F(TabTest, KeysAreCapturedOnReleaseAndRefusalsKeepTheCaptureOpen) {
   tab_->FillSystemList();
-  capture_.OnCaptureKey = [this](int c) { return tab_->KeyCaptured(c); };
+  capture_.SetHandlers(TabCaptureHandlers(*tab_));
   capture_.StartBindingCapture(*tab_, 1);
   EXPECT_TRUE(capture_.HookKeyDown(9));  // handled: kept from the focused program
   EXPECT_TRUE(capture_.HookKeyUp(9));
@@ -234,10 +235,11 @@ TEST_F(TabTest, KeysAreCapturedOnReleaseAndRefusalsKeepTheCaptureOpen) {
 TEST_F(TabTest, AKeyHeldBeforeTheCaptureIsNotCaptured) {
   tab_->FillSystemList();
   int captured = 0;
-  capture_.OnCaptureKey = [&](int c) {
-    ++captured;
-    return tab_->KeyCaptured(c);
-  };
+  capture_.SetHandlers({[&](int c) {
+                          ++captured;
+                          return tab_->KeyCaptured(c);
+                        },
+                        nullptr});
   EXPECT_FALSE(capture_.HookKeyDown(70));  // held before the capture opens
   capture_.StartBindingCapture(*tab_, 0);
   EXPECT_TRUE(capture_.HookKeyDown(70));  // its repeats during the capture are kept back
@@ -254,7 +256,7 @@ TEST_F(TabTest, ClearKeyEmptiesAndCollisionsFollow) {
   tab_->FillSystemList();
   EXPECT_EQ(L(0).color, LabelColor::Yellow);
   EXPECT_EQ(L(1).color, LabelColor::Yellow);
-  capture_.OnCaptureKey = [this](int c) { return tab_->KeyCaptured(c); };
+  capture_.SetHandlers(TabCaptureHandlers(*tab_));
   capture_.StartBindingCapture(*tab_, 1);
   EXPECT_TRUE(PressKey(27));             // the clear key
   EXPECT_EQ(tab_->converted.back(), 0);  // the conversion still runs, on 0
@@ -272,13 +274,16 @@ TEST_F(TabTest, ClearKeyEmptiesAndCollisionsFollow) {
 TEST_F(TabTest, JoysticksOnReleaseWhileTheTimerRuns) {
   tab_->FillSystemList();
   capture_.StartBindingCapture(*tab_, 0);
-  EXPECT_FALSE(tab_->JoystickCaptured(0, kJoyButton, 2, 0, kJoyPress));  // presses do nothing
+  EXPECT_FALSE(tab_->JoystickCaptured(
+      testing::MakeEvent(0, testing::kButton, 2, 0, testing::kPress)));  // presses do nothing
   fake_.polling = false;
-  EXPECT_FALSE(tab_->JoystickCaptured(0, kJoyButton, 2, 0, kJoyRelease));  // timer stopped
+  EXPECT_FALSE(
+      tab_->JoystickCaptured(testing::Released(0, testing::kButton, 2, 0)));  // timer stopped
   fake_.polling = true;
-  EXPECT_FALSE(tab_->JoystickCaptured(1, kJoyHat, 1, 0, kJoyRelease));  // refused diagonal
+  EXPECT_FALSE(
+      tab_->JoystickCaptured(testing::Released(1, testing::kHat, 1, 0)));  // refused diagonal
   EXPECT_TRUE(capture_.CaptureOpen());
-  EXPECT_TRUE(tab_->JoystickCaptured(1, kJoyHat, 4, 0, kJoyRelease));
+  EXPECT_TRUE(tab_->JoystickCaptured(testing::Released(1, testing::kHat, 4, 0)));
   EXPECT_EQ(L(0).tag, 11020004);
   EXPECT_EQ(L(0).caption, "J2 Pov1 S");
   EXPECT_EQ(L(0).hint, "J2 Pov1 S->j11020004");

@@ -70,23 +70,23 @@ TEST_F(SdlTest, VirtualPadsThroughTheRealBackend) {
   SDL_JoystickSetVirtualButton(pad, 3, SDL_PRESSED);
   SDL_JoystickSetVirtualAxis(pad, 1, -32768);
   SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_RIGHTUP);
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 1, 1, kJoyPress},
-                                     {0, kJoyButton, 3, 0, kJoyPress},
-                                     {0, kJoyHat, 0, 0, kJoyPress},
-                                     {0, kJoyHat, 2, 0, kJoyPress}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kAxis, 1, 1, testing::kPress},
+                                     {0, testing::kButton, 3, 0, testing::kPress},
+                                     {0, testing::kHat, 0, 0, testing::kPress},
+                                     {0, testing::kHat, 2, 0, testing::kPress}}));
   SDL_JoystickSetVirtualButton(pad, 3, SDL_RELEASED);
   SDL_JoystickSetVirtualAxis(pad, 1, 24576);
   SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_CENTERED);
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 1, 1, kJoyRelease},
-                                     {0, kJoyButton, 3, 0, kJoyRelease},
-                                     {0, kJoyHat, 0, 0, kJoyRelease},
-                                     {0, kJoyHat, 2, 0, kJoyRelease}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kAxis, 1, 1, testing::kRelease},
+                                     {0, testing::kButton, 3, 0, testing::kRelease},
+                                     {0, testing::kHat, 0, 0, testing::kRelease},
+                                     {0, testing::kHat, 2, 0, testing::kRelease}}));
 
   // Triggers rest at one end: pulled, they push their axis forward; let go, they release it.
   SDL_JoystickSetVirtualAxis(pad, 4, 32767);
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 4, 0, kJoyPress}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kAxis, 4, 0, testing::kPress}}));
   SDL_JoystickSetVirtualAxis(pad, 4, -32768);
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyAxis, 4, 0, kJoyRelease}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kAxis, 4, 0, testing::kRelease}}));
 
   // Unplugged while a button is held: the list keeps the device and its last state.
   SDL_JoystickSetVirtualButton(pad, 5, SDL_PRESSED);
@@ -95,8 +95,8 @@ TEST_F(SdlTest, VirtualPadsThroughTheRealBackend) {
   handles_.erase(handles_.begin());
   ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0) << SDL_GetError();
   EXPECT_EQ(list_.Count(), 2);
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyButton, 5, 0, kJoyPress}}));
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, kJoyButton, 5, 0, kJoyPress}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kButton, 5, 0, testing::kPress}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kButton, 5, 0, testing::kPress}}));
 }
 
 TEST(SdlBackend, LeavesTheTerminationSignalsToTheSystem) {

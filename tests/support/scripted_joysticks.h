@@ -73,6 +73,18 @@ class ScriptedBackend : public JoystickBackend {
   std::vector<std::unique_ptr<ScriptedDevice>> devices_;
 };
 
+// Short names for the tables of events.
+inline constexpr int kButton = 0, kAxis = 1, kHat = 2;
+inline constexpr int kPress = 0, kRelease = 1;
+
+// A JoystickEvent from the digits of its control: index is I, sub is S of the InputCode.
+inline JoystickEvent MakeEvent(int j, int kind, int index, int sub, int state) {
+  return {{j, static_cast<JoystickControlKind>(kind), sub, index}, state == kRelease};
+}
+inline JoystickEvent Released(int j, int kind, int index, int sub) {
+  return MakeEvent(j, kind, index, sub, kRelease);
+}
+
 // One JoystickEvent as a handler received it.
 struct JoyEvent {
   int j, kind, index, sub, state;
@@ -89,8 +101,10 @@ class JoystickRecorder {
   void Open(JoystickList& list, JoystickBackend& backend, Registry& registry, bool recordModels) {
     list_ = &list;
     list.OpenJoysticks(backend, registry, recordModels);
-    list.OnJoystickEvent = [this](int j, int k, int i, int s, int st) {
-      events_.push_back({j, k, i, s, st});
+    list.OnJoystickEvent = [this](const JoystickEvent& e) {
+      const JoystickControl& c = e.control;
+      events_.push_back(
+          {c.joystick, static_cast<int>(c.kind), c.index, c.sub, e.released ? kRelease : kPress});
       return true;
     };
   }

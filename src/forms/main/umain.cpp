@@ -41,7 +41,7 @@ void TFMain::FormCreate() {
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(600, 440);
 
-  capture_.OnCaptureKey = nullptr;
+  capture_.SetHandlers({});
   Joysticks().OnJoystickEvent = nullptr;
   context_ = std::make_unique<TabContext>(
       TabContext{env_.paths, settings_, tables_, *env_.boxes, capture_, Hook(), Joysticks()});
@@ -123,6 +123,9 @@ void TFMain::FormCreate() {
 
   Joysticks().OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
   Joysticks().OnJoystickFilter = [](int) { return true; };
+  Joysticks().OnJoystickEvent = [this](const JoystickEvent& e) {
+    return capture_.DeliverJoystick(e);
+  };
   Hook().OnHookKeyUp = [this](int code) { return capture_.HookKeyUp(code); };
   Hook().OnHookKeyDown = [this](int code) { return capture_.HookKeyDown(code); };
   Hook().LoadHook(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
@@ -207,14 +210,9 @@ void TFMain::PageControlChange() {
   capture_.StopBindingCapture();
   int i = PageControl->currentIndex();
   if (i >= 0 && i < 3) {
-    TargetTab* tab = tabs_[static_cast<size_t>(i)].get();
-    capture_.OnCaptureKey = [tab](int code) { return tab->KeyCaptured(code); };
-    Joysticks().OnJoystickEvent = [tab](int j, int k, int idx, int sub, int st) {
-      return tab->JoystickCaptured(j, k, idx, sub, st);
-    };
+    capture_.SetHandlers(TabCaptureHandlers(*tabs_[static_cast<size_t>(i)]));
   } else {
-    capture_.OnCaptureKey = nullptr;
-    Joysticks().OnJoystickEvent = nullptr;
+    capture_.SetHandlers({});
   }
 }
 
@@ -324,6 +322,7 @@ void TFMain::FormClose() {
   }
   tabs_.clear();
   profiles_.clear();
+  capture_.SetHandlers({});
   Joysticks().OnJoystickEvent = nullptr;
   Joysticks().OnJoystickFilter = nullptr;
   Joysticks().CloseJoysticks();
