@@ -11,7 +11,9 @@ namespace stickwell {
 
 namespace {
 
-std::string CopyError(const std::string& path) { return "Impossible de copier \r" + path; }
+std::string CopyError(const std::string& path) {
+  return "Impossible de copier \r" + path;
+}
 
 // "name.ext" -> {"name", ".ext"}, lower case.
 std::pair<std::string, std::string> SplitName(const std::string& name) {
@@ -36,9 +38,13 @@ bool Backups::BackupFile(const std::string& path) {
   return true;
 }
 
+std::string Backups::BoxPathOf(const std::string& backupPath) const {
+  std::string folder = RemoveSubPath(ExtractFilePath(backupPath), backupDir_);
+  return IncludeTrailingBackslash(boxDir_) + folder + ExtractFileName(backupPath);
+}
+
 bool Backups::RestoreFile(const std::string& path) {
-  std::string folder = RemoveSubPath(ExtractFilePath(path), backupDir_);
-  std::string dest = IncludeTrailingBackslash(boxDir_) + folder + ExtractFileName(path);
+  std::string dest = BoxPathOf(path);
   try {
     if (!DirectoryExists(ExtractFilePath(dest))) throw FileError(dest, "");
     CopyFileTo(path, dest, true);
@@ -49,35 +55,41 @@ bool Backups::RestoreFile(const std::string& path) {
   return true;
 }
 
-bool Backups::RestoreAll(const std::function<void(const std::string&)>& status,
-                         const std::function<void(bool)>& busy) {
+RestoreResult Backups::RestoreAll(const std::function<void(const std::string&)>& status,
+                                  const std::function<void(bool)>& busy) {
+  RestoreResult result;
   if (boxes_.Show(MsgKind::Warning,
                   Ansi("Stickwell va restorer les fichiers d'origine, puis se fermer.\rEtes vous "
                        "sûr de vouloir continuer ?"),
                   MsgButtons::YesNo) != MsgAnswer::Yes)
-    return false;
+    return result;
+  result.started = true;
   busy(true);
   std::vector<std::string> files;
-  std::string failure;
-  try {
-    FindFiles(backupDir_, files, true, false, "*.*", true);
-    for (const std::string& f : files) {
-      status("Restoration du fichier " + ExtractFileName(f));
-      if (RestoreFile(f)) continue;
-      busy(false);
-      if (boxes_.Show(MsgKind::Confirmation, "Voulez-vous continuer la restoration ?",
-                      MsgButtons::YesNo) != MsgAnswer::Yes)
-        break;
-      busy(true);
+  FindFiles(backupDir_, files, true, false, "*.*", true);
+  for (size_t i = 0; i < files.size(); ++i) {
+    status("Restoration du fichier " + ExtractFileName(files[i]));
+    if (RestoreFile(files[i])) continue;
+    result.failed.push_back(BoxPathOf(files[i]));
+    busy(false);
+    if (boxes_.Show(MsgKind::Confirmation, "Voulez-vous continuer la restoration ?",
+                    MsgButtons::YesNo) != MsgAnswer::Yes) {
+      // The files not tried are not back either, and the user must know which.
+      for (size_t k = i + 1; k < files.size(); ++k) result.failed.push_back(BoxPathOf(files[k]));
+      break;
     }
-  } catch (const FileError& e) {
-    failure = e.what();  // reported once the command has finished
+    busy(true);
   }
   status("");
   busy(false);
-  boxes_.Information(Ansi("Restoration terminée."));
-  if (!failure.empty()) boxes_.Error(failure);
-  return true;
+  if (result.failed.empty()) {
+    boxes_.Information(Ansi("Restoration terminée."));
+    return result;
+  }
+  std::string text = Ansi("Impossible de restaurer les fichiers suivants :");
+  for (const std::string& f : result.failed) text += "\r" + f;
+  boxes_.Error(text);
+  return result;
 }
 
 void FindFiles(const std::string& folder, std::vector<std::string>& list, bool withFolder,
@@ -95,6 +107,7 @@ void FindFiles(const std::string& folder, std::vector<std::string>& list, bool w
       if (recursive) FindFiles(dir + e.name, list, withFolder, withoutExtension, mask, recursive);
       continue;
     }
+    if (IsTemporaryFileName(e.name)) continue;  // a write of ours cut short, not a file of the box
     auto [name, ext] = SplitName(e.name);
     if ((maskName == "*" || maskName == name) && (maskExt == ".*" || maskExt == ext))
       list.push_back((withFolder ? dir : std::string()) + (withoutExtension ? name : e.name));

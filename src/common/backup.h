@@ -10,6 +10,16 @@
 
 namespace stickwell {
 
+// What the restore command did.
+struct RestoreResult {
+  bool started = false;             // false: the user said no at the first question
+  std::vector<std::string> failed;  // files of the box not put back, in the order tried
+  bool complete() const { return started && failed.empty(); }
+  // False only when the user said no at the first question, as the plain bool this command
+  // answered before; complete() tells a full restore from one that left files behind.
+  operator bool() const { return started; }  // NOLINT(google-explicit-constructor)
+};
+
 class Backups {
  public:
   Backups(std::string boxDir, std::string backupDir, MessageBoxes& boxes)
@@ -23,20 +33,26 @@ class Backups {
 
   // The restore command: every copy, in sorted order, with the question on a failure.
   // status shows progress ("" clears it); busy switches the hourglass cursor.
-  // Answers false when the user said no at the first question (nothing done).
-  bool RestoreAll(const std::function<void(const std::string&)>& status,
-                  const std::function<void(bool)>& busy);
+  // Ends with "Restoration terminée." when every file came back; otherwise with one error
+  // naming the files that did not (the failed ones, and those left untried when the user
+  // stopped), also listed in the result's failed.
+  RestoreResult RestoreAll(const std::function<void(const std::string&)>& status,
+                           const std::function<void(bool)>& busy);
 
   const std::string& backupDir() const { return backupDir_; }
 
  private:
+  // Where the copy at backupPath goes back to under BoxDir.
+  std::string BoxPathOf(const std::string& backupPath) const;
+
   std::string boxDir_;
   std::string backupDir_;
   MessageBoxes& boxes_;
 };
 
 // Appends the files of a folder that match the mask ("*.cfg", "name.*", "*.*"; no other
-// wildcards), hidden ones included, and sorts the whole list without regard to case.
+// wildcards), hidden ones included but never our own temporary files, and sorts the whole
+// list without regard to case.
 void FindFiles(const std::string& folder, std::vector<std::string>& list, bool withFolder,
                bool withoutExtension, const std::string& mask, bool recursive);
 

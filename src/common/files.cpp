@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "common/ansi.h"
 #include "common/text.h"
@@ -32,9 +37,7 @@ std::string WriteErrorText(const FileError& error) {
   return Ansi("Impossible d'écrire le fichier ") + error.path() + " : " + error.reason();
 }
 
-namespace {
-
-std::string Reason(int err) {
+std::string FileErrorReason(int err) {
   switch (err) {
     case ENOENT:
       return Ansi("fichier ou dossier introuvable");
@@ -45,6 +48,8 @@ std::string Reason(int err) {
       return Ansi("support en lecture seule");
     case ENOSPC:
       return Ansi("disque plein");
+    case EDQUOT:
+      return Ansi("quota disque dépassé");
     case EEXIST:
       return Ansi("le fichier existe déjà");
     case EISDIR:
@@ -53,13 +58,56 @@ std::string Reason(int err) {
       return Ansi("un élément du chemin n'est pas un dossier");
     case ENOTEMPTY:
       return Ansi("le dossier n'est pas vide");
+    case EFBIG:
+      return Ansi("fichier trop volumineux");
+    case EMFILE:
+    case ENFILE:
+      return Ansi("trop de fichiers ouverts");
+    case ENAMETOOLONG:
+      return Ansi("nom de fichier trop long");
+    case ELOOP:
+      return Ansi("trop de liens symboliques imbriqués");
+    case EMLINK:
+      return Ansi("trop de liens");
+    case EIO:
+      return Ansi("erreur d'entrée/sortie sur le disque");
+    case EBUSY:
+      return Ansi("fichier ou périphérique occupé");
+    case ETXTBSY:
+      return Ansi("fichier en cours d'utilisation");
+    case EXDEV:
+      return Ansi("déplacement impossible d'un disque à un autre");
+    case ENOMEM:
+      return Ansi("mémoire insuffisante");
+    case EINVAL:
+      return Ansi("paramètre invalide");
+    case EBADF:
+      return Ansi("descripteur de fichier invalide");
+    case EINTR:
+      return Ansi("opération interrompue");
+    case EAGAIN:
+      return Ansi("ressource momentanément indisponible");
+    case ENXIO:
+    case ENODEV:
+      return Ansi("périphérique introuvable");
+    case ENOTSUP:
+      return Ansi("opération non prise en charge");
+    case ESTALE:
+      return Ansi("fichier réseau devenu inaccessible");
+    case ETIMEDOUT:
+      return Ansi("délai dépassé");
+    case EOVERFLOW:
+      return Ansi("valeur trop grande pour le fichier");
     default:
-      return Utf8ToCp1252(std::strerror(err));
+      // strerror would answer in English in a French program.
+      return Ansi("erreur système n°") + std::to_string(err);
   }
 }
 
+namespace {
+
 [[noreturn]] void Fail(std::string_view path, int err) {
-  throw FileError(std::string(path), Reason(err));
+  throw FileError(std::string(path), FileErrorReason(err));
 }
 
 // Splits on both kinds of delimiter, dropping empty pieces.
@@ -83,7 +131,10 @@ bool HostExists(const std::string& host) {
   return lstat(host.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals name without regard to case, or name itself.
+// The entry of dir whose name equals name without regard to case, or name itself. Only a
+// host name the code page spells exactly can match: a lossy reading of a malformed one (an
+// overlong "C0 AF" read as "/") or of a character outside the code page ("?") would alias it
+// to a name it is not.
 std::string MatchComponent(const std::string& dir, const std::string& nameCp1252) {
   std::string exact = Cp1252ToUtf8(nameCp1252);
   std::string candidate = dir == "/" ? "/" + exact : dir + "/" + exact;
@@ -92,7 +143,8 @@ std::string MatchComponent(const std::string& dir, const std::string& nameCp1252
   if (!d) return exact;
   std::string found = exact;
   while (dirent* e = readdir(d)) {
-    if (SameText(Utf8ToCp1252(e->d_name), nameCp1252)) {
+    std::string name = Utf8ToCp1252(e->d_name);
+    if (SameText(name, nameCp1252) && Cp1252ToUtf8(name) == e->d_name) {
       found = e->d_name;
       break;
     }
@@ -129,7 +181,8 @@ std::string DriveMapDir() {
 }
 
 std::string HostPath(std::string_view windowsPath) {
-  std::string_view rest = windowsPath;
+  // Windows reads a path up to its first NUL; the host would cut it there too, after our checks.
+  std::string_view rest = windowsPath.substr(0, windowsPath.find('\0'));
   std::string host;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     host = DriveRoot(rest[0]);
@@ -137,17 +190,25 @@ std::string HostPath(std::string_view windowsPath) {
   } else if (!rest.empty() && IsPathDelimiter(rest[0])) {
     host = DriveRoot('c');  // a rooted path without a drive is on the current drive
   } else {
-    host = fs::current_path().string();
+    // Relative: from the current folder, seen as a Windows path so ".." knows its drive.
+    std::error_code ec;
+    std::string cwd = fs::current_path(ec).string();
+    return HostPath(IncludeTrailingBackslash(WindowsPath(ec ? "/" : cwd)) + std::string(rest));
   }
+  // Where each component starts in host: ".." drops the last one and stops at the drive root.
+  std::vector<size_t> starts;
   for (const std::string& part : Components(rest)) {
     if (part == ".") continue;
     if (part == "..") {
-      size_t slash = host.rfind('/');
-      if (slash != std::string::npos && slash > 0) host.erase(slash);
+      if (!starts.empty()) {
+        host.resize(starts.back());
+        starts.pop_back();
+      }
       continue;
     }
     std::string name = MatchComponent(host, part);
-    host = host == "/" ? "/" + name : host + "/" + name;
+    starts.push_back(host.size());
+    host += host == "/" ? name : "/" + name;
   }
   return host;
 }
@@ -231,6 +292,88 @@ bool IsReadOnly(const std::string& host, const struct stat& st) {
   return access(host.c_str(), W_OK) != 0;
 }
 
+std::string HostChild(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+constexpr std::string_view kTempPrefix = ".stickwell-";
+constexpr std::string_view kTempSuffix = ".tmp";
+// A temporary file untouched this long is no live write's: a write touches its file as it goes.
+constexpr time_t kTempMaxAgeSeconds = 10 * 60;
+
+// The temporary files this process is writing now (host paths), which a cleanup must leave
+// alone; the mutex also guards the random numbers in their names, drawn on any thread.
+std::mutex g_tempMutex;
+std::set<std::string> g_tempInFlight;
+
+// Names a new temporary file in dir, marked as being written until EndTemporary.
+std::string BeginTemporary(const std::string& dir) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::lock_guard lock(g_tempMutex);
+  std::string tmp = HostChild(dir, std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
+                                       std::to_string(rng()) + std::string(kTempSuffix));
+  g_tempInFlight.insert(tmp);
+  return tmp;
+}
+
+void EndTemporary(const std::string& tmp) {
+  std::lock_guard lock(g_tempMutex);
+  g_tempInFlight.erase(tmp);
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether name is one of our temporary files; pid gets the writer's process id, 0 when the
+// name carries none.
+bool ParseTemporaryName(std::string_view name, pid_t& pid) {
+  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+      !name.ends_with(kTempSuffix))
+    return false;
+  std::string_view middle = name.substr(kTempPrefix.size());
+  middle.remove_suffix(kTempSuffix.size());
+  pid = 0;
+  size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return AllDigits(middle);
+  std::string_view pidText = middle.substr(0, dash);
+  if (!AllDigits(pidText) || !AllDigits(middle.substr(dash + 1))) return false;
+  auto [end, ec] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+  if (ec != std::errc() || end != pidText.data() + pidText.size()) pid = 0;  // then age decides
+  return true;
+}
+
+bool IsStaleTemporary(const std::string& hostPath, pid_t pid, time_t now) {
+  {
+    std::lock_guard lock(g_tempMutex);
+    if (g_tempInFlight.count(hostPath)) return false;
+  }
+  // Our number but not one of our writes: left by a failed write, or by an earlier process
+  // that had the same number.
+  if (pid == getpid()) return true;
+  if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) return true;  // its writer is gone
+  // A writer alive, or a number another process has taken since, or no number: age decides.
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0 && now - st.st_mtime > kTempMaxAgeSeconds;
+}
+
+// Removes the temporary files interrupted writes left in dir. Best effort: a folder we cannot
+// read or clean is still written to.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    pid_t pid = 0;
+    if (!ParseTemporaryName(e->d_name, pid)) continue;
+    std::string host = HostChild(dir, e->d_name);
+    if (IsStaleTemporary(host, pid, now)) stale.push_back(std::move(host));
+  }
+  closedir(d);
+  for (const std::string& host : stale) unlink(host.c_str());
+}
+
 void WriteHostAtomic(std::string_view path, const std::string& host, std::string_view bytes) {
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
@@ -239,10 +382,14 @@ void WriteHostAtomic(std::string_view path, const std::string& host, std::string
     throw FileError(std::string(path), Ansi("fichier en lecture seule"));
   mode_t mode = exists ? (st.st_mode & 07777) : 0644;
 
-  static std::mt19937_64 rng{std::random_device{}()};
   size_t slash = host.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : host.substr(0, slash);
-  std::string tmp = dir + "/.stickwell-" + std::to_string(rng()) + ".tmp";
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  RemoveStaleTemporaries(dir);
+  std::string tmp = BeginTemporary(dir);
+  struct TempGuard {
+    const std::string& name;
+    ~TempGuard() { EndTemporary(name); }
+  } guard{tmp};
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) Fail(path, errno);
   size_t done = 0;
@@ -267,6 +414,11 @@ void WriteHostAtomic(std::string_view path, const std::string& host, std::string
 }
 
 }  // namespace
+
+bool IsTemporaryFileName(std::string_view name) {
+  pid_t pid = 0;
+  return ParseTemporaryName(name, pid);
+}
 
 void WriteWholeFile(std::string_view path, std::string_view bytes) {
   WriteHostAtomic(path, HostPath(path), bytes);
@@ -304,6 +456,8 @@ std::vector<DirEntry> ListDirectory(std::string_view path) {
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
+    // Read leniently, a malformed name could pass for another ("C0 AE C0 AE" for "..").
+    if (!IsValidUtf8(n)) continue;
     struct stat st;
     bool isDir = stat((host + "/" + n).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     out.push_back({Utf8ToCp1252(n), isDir});

@@ -26,10 +26,15 @@ class FileError : public std::runtime_error {
 // The standard texts for a file that cannot be opened, or written.
 std::string OpenErrorText(const FileError& error);
 std::string WriteErrorText(const FileError& error);
+// Why a file operation failed, in French, for an errno value ("erreur système n°<n>" for one
+// the file layer does not expect).
+std::string FileErrorReason(int err);
 
 // The folder holding the drive links (<dir>/d: -> root of D:).
 std::string DriveMapDir();
-// Host path of a Windows path (cp1252 in, host bytes out).
+// Host path of a Windows path (cp1252 in, host bytes out). "." and ".." are taken as Windows
+// takes them: ".." stops at the root of the drive, so no path leads out of its drive. A
+// relative path starts from the current folder, on the drive that holds it.
 std::string HostPath(std::string_view windowsPath);
 // Windows path of a host path: the drive that holds it, else Z:.
 std::string WindowsPath(std::string_view hostPath);
@@ -47,12 +52,18 @@ void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite);
 void DeleteFileAt(std::string_view path);
 // Creates the folder and its missing parents.
 void ForceDirectories(std::string_view path);
-// Every entry but "." and "..", hidden ones included, in no set order.
+// Every entry but "." and "..", hidden ones included, in no set order. A host name that is not
+// valid UTF-8 is left out: no Windows path names it.
 std::vector<DirEntry> ListDirectory(std::string_view path);
 std::string ReadWholeFile(std::string_view path);
 // Writes through a temporary file and a rename: a crash never leaves a torn file.
-// A read-only destination is an error and stays as it was.
+// A read-only destination is an error and stays as it was. Each write first clears the folder
+// of the temporary files that interrupted writes left: those of a process that is gone, those
+// of this process that no write of ours holds, and any other untouched for ten minutes.
 void WriteWholeFile(std::string_view path, std::string_view bytes);
+// A temporary file of our writes (".stickwell-<pid>-<n>.tmp", or ".stickwell-<n>.tmp" as
+// earlier versions named them): never a file of the box.
+bool IsTemporaryFileName(std::string_view name);
 
 // Used by caches: changes whenever the file is replaced or rewritten.
 struct FileStamp {

@@ -42,6 +42,41 @@ char FromUnicode(char32_t cp) {
   return '?';
 }
 
+// Length of the well-formed sequence at text[i] and its code point, or 0. Only the shortest
+// form counts: an overlong form could smuggle in a '/' or a '.' that a check on the decoded
+// text never sees.
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
+  auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  size_t len;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+    min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    min = 0x10000;
+  } else {
+    return 0;  // a continuation byte, C0/C1 (always overlong) or F5..FF
+  }
+  if (text.size() - i < len) return 0;
+  char32_t v = b & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (c & 0x3F);
+  }
+  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  cp = v;
+  return len;
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view text) {
@@ -56,24 +91,27 @@ std::string Utf8ToCp1252(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t cp = extra <= 0 ? b : (b & (0x3F >> extra));
-    bool ok = extra >= 0 && i + extra < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      auto c = static_cast<unsigned char>(text[i + k]);
-      ok = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {  // a stray byte: one replacement, then resynchronise
+    char32_t cp = 0;
+    size_t n = DecodeUtf8(text, i, cp);
+    if (n == 0) {  // a malformed byte: one replacement, then resynchronise
       out += '?';
       ++i;
       continue;
     }
     out += FromUnicode(cp);
-    i += extra + 1;
+    i += n;
   }
   return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  char32_t cp = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = DecodeUtf8(text, i, cp);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
 }
 
 char UpperChar(char c) {
@@ -172,7 +210,8 @@ bool TryParseInt(std::string_view text, int& value) {
   if (text.empty()) return false;
   const char* first = text.data();
   const char* last = text.data() + text.size();
-  if (*first == '+') ++first;
+  // from_chars takes a "-" but no "+": one sign at most, so "+-5" is no number.
+  if (*first == '+' && ++first != last && *first == '-') return false;
   if (first == last) return false;
   int v = 0;
   auto [ptr, ec] = std::from_chars(first, last, v);

@@ -9,8 +9,11 @@ namespace stickwell {
 
 // Windows-1252 bytes to UTF-8 (bytes Windows leaves undefined map to U+FFFD).
 std::string Cp1252ToUtf8(std::string_view text);
-// UTF-8 to Windows-1252; characters the code page lacks become '?'.
+// UTF-8 to Windows-1252; characters the code page lacks become '?', and so does each byte of
+// a malformed sequence (overlong form, surrogate, cut sequence, past U+10FFFF).
 std::string Utf8ToCp1252(std::string_view text);
+// True when text is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
 
 // Upper and lower case as Windows maps them for this code page (accents included).
 char UpperChar(char c);

@@ -45,7 +45,8 @@ TEST_F(BackupTest, AMissingFileCannotBeCopied) {
   EXPECT_FALSE(backups_.BackupFile("D:\\DEVUDED\\Settings\\Nope.ini"));
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].kind, MsgKind::Error);
-  EXPECT_EQ(boxes_.shown[0].text, "Impossible de copier \rC:\\S\\StickwellSettings\\save\\Settings\\Nope.ini");
+  EXPECT_EQ(boxes_.shown[0].text,
+            "Impossible de copier \rC:\\S\\StickwellSettings\\save\\Settings\\Nope.ini");
 }
 
 TEST_F(BackupTest, FindFilesMasks) {
@@ -83,8 +84,12 @@ TEST_F(BackupTest, RestoreAllPutsEveryCopyBackThenCloses) {
   boxes_.Queue(MsgAnswer::Yes);  // continue after the failure
   std::vector<std::string> status;
   int busy = 0;
-  EXPECT_TRUE(backups_.RestoreAll([&](const std::string& s) { status.push_back(s); },
-                                  [&](bool on) { busy += on ? 1 : -1; }));
+  RestoreResult result = backups_.RestoreAll([&](const std::string& s) { status.push_back(s); },
+                                             [&](bool on) { busy += on ? 1 : -1; });
+  EXPECT_TRUE(result);  // the restore went ahead: the caller closes
+  EXPECT_FALSE(result.complete());
+  EXPECT_EQ(result.failed,
+            (std::vector<std::string>{"d:\\devuded\\Emulators\\MAME\\cfg\\sf2.cfg"}));
   EXPECT_EQ(ReadWholeFile(a), before[0]);
   EXPECT_EQ(ReadWholeFile(b), before[1]);
   EXPECT_EQ(status, (std::vector<std::string>{"Restoration du fichier sf2.cfg",
@@ -97,10 +102,56 @@ TEST_F(BackupTest, RestoreAllPutsEveryCopyBackThenCloses) {
             "vouloir continuer ?");
   EXPECT_EQ(texts[1], "Impossible de copier \rd:\\devuded\\Emulators\\MAME\\cfg\\sf2.cfg");
   EXPECT_EQ(texts[2], "Voulez-vous continuer la restoration ?");
-  EXPECT_EQ(texts[3], "Restoration termin\xE9" "e.");
+  // One error naming what did not come back, instead of the success text.
+  EXPECT_EQ(boxes_.shown[3].kind, MsgKind::Error);
+  EXPECT_EQ(texts[3],
+            "Impossible de restaurer les fichiers suivants :\r"
+            "d:\\devuded\\Emulators\\MAME\\cfg\\sf2.cfg");
   EXPECT_EQ(busy, 0);  // the cursor is back
   // The copies are never touched: a second restore gives the same result.
   EXPECT_TRUE(FileExists("C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini"));
+}
+
+TEST_F(BackupTest, StoppingAfterAFailureNamesEveryFileNotPutBack) {
+  const std::string a = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string c = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\sf2.cfg";
+  for (const std::string& f : {a, c}) {
+    backups_.BackupFile(f);
+    WriteWholeFile(f, "changed");
+  }
+  std::filesystem::remove_all(Host("D:\\DEVUDED\\Emulators\\MAME\\cfg"));
+  boxes_.Queue(MsgAnswer::Yes);  // continue?
+  boxes_.Queue(MsgAnswer::No);   // stop at the failure
+  RestoreResult result = backups_.RestoreAll([](const std::string&) {}, [](bool) {});
+  EXPECT_TRUE(result);
+  EXPECT_EQ(ReadWholeFile(a), "changed");  // never tried
+  const std::vector<std::string> notBack = {"d:\\devuded\\Emulators\\MAME\\cfg\\sf2.cfg",
+                                            "d:\\devuded\\Settings\\Settings.ini"};
+  EXPECT_EQ(result.failed, notBack);
+  ASSERT_EQ(boxes_.shown.size(), 4u);
+  EXPECT_EQ(boxes_.shown[3].kind, MsgKind::Error);
+  EXPECT_EQ(boxes_.shown[3].text,
+            "Impossible de restaurer les fichiers suivants :\r" + notBack[0] + "\r" + notBack[1]);
+}
+
+TEST_F(BackupTest, RestoreLeavesTemporaryFilesOfCutWritesOut) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  backups_.BackupFile(ini);
+  WriteWholeFile(ini, "changed");
+  // What writes killed half-way leave in the backup folder, beside a hidden file of the box.
+  const std::string save = Host("C:\\S\\StickwellSettings\\save\\Settings");
+  for (const char* name : {".stickwell-4242-17.tmp", ".stickwell-99.tmp", ".stickwell-notes.tmp"})
+    TempDrives::WriteHostFile(save + "/" + name, "half");
+  std::vector<std::string> list;
+  FindFiles("C:\\S\\StickwellSettings\\save", list, false, false, "*.*", true);
+  EXPECT_EQ(list, (std::vector<std::string>{".stickwell-notes.tmp", "Settings.ini"}));
+
+  boxes_.Queue(MsgAnswer::Yes);
+  EXPECT_TRUE(backups_.RestoreAll([](const std::string&) {}, [](bool) {}).complete());
+  EXPECT_EQ(ReadWholeFile(ini), original);
+  EXPECT_FALSE(FileExists("D:\\DEVUDED\\Settings\\.stickwell-4242-17.tmp"));
+  EXPECT_FALSE(FileExists("D:\\DEVUDED\\Settings\\.stickwell-99.tmp"));
 }
 
 TEST_F(BackupTest, RestoreStopsWhenTheUserSaysNo) {
@@ -112,8 +163,10 @@ TEST_F(BackupTest, RestoreStopsWhenTheUserSaysNo) {
   Backups empty("D:\\DEVUDED\\", "C:\\nothing\\", boxes_);
   boxes_.shown.clear();
   boxes_.Queue(MsgAnswer::Yes);
-  EXPECT_TRUE(empty.RestoreAll([](const std::string&) {}, [](bool) {}));
-  EXPECT_EQ(boxes_.Texts().back(), "Restoration termin\xE9" "e.");
+  EXPECT_TRUE(empty.RestoreAll([](const std::string&) {}, [](bool) {}).complete());
+  EXPECT_EQ(boxes_.Texts().back(),
+            "Restoration termin\xE9"
+            "e.");
 }
 
 }  // namespace

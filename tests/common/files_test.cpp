@@ -2,17 +2,42 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <thread>
 
+#include "common/ansi.h"
 #include "temp_drives.h"
 
 namespace stickwell {
 namespace {
 
+using namespace std::string_literals;
 using testing::TempDrives;
+namespace fs = std::filesystem;
+
+// Files a write of ours may leave behind, counted without asking the code under test.
+int CountTemporaries(const std::string& hostDir) {
+  int n = 0;
+  for (auto& e : fs::directory_iterator(hostDir))
+    if (e.path().filename().string().starts_with(".stickwell-")) ++n;
+  return n;
+}
+
+// Restores the current folder when it goes.
+struct CurrentFolder {
+  fs::path saved = fs::current_path();
+  ~CurrentFolder() { fs::current_path(saved); }
+};
 
 TEST(Files, DriveLettersResolveThroughTheMapAndComponentsIgnoreCase) {
   TempDrives drives;
@@ -126,6 +151,209 @@ TEST(Files, WriteKeepsTheFilesPermissions) {
   struct stat st;
   ASSERT_EQ(stat((d + "/p.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace stickwell
+
+namespace stickwell {
+namespace {
+
+TEST(Files, DotDotStopsAtTheRootOfItsDrive) {
+  TempDrives drives;
+  drives.MapDrive('d');
+  std::string c = drives.MapDrive('c');
+  TempDrives::WriteHostFile(c + "/secret.txt", "secret");
+  const std::string dRoot = drives.root() + "/dosdevices/d:";
+  const std::string cRoot = drives.root() + "/dosdevices/c:";
+  struct Case {
+    std::string windows;
+    std::string host;
+  } cases[] = {
+      {"D:\\..\\c:\\secret.txt", dRoot + "/c:/secret.txt"},  // not drive C:
+      {"D:\\..\\..\\etc\\hostname", dRoot + "/etc/hostname"},
+      {"D:\\a\\..\\..\\..\\b.txt", dRoot + "/b.txt"},
+      {"D:/a/../../../../x", dRoot + "/x"},
+      {"D:\\a\\.\\b\\.\\..\\c.txt", dRoot + "/a/c.txt"},
+      {"D:\\..", dRoot},
+      {"D:..\\x", dRoot + "/x"},
+      {"\\..\\..\\x", cRoot + "/x"},
+      {"Z:\\..\\..\\tmp", "/tmp"},
+      {"D:\\..\0\\..\\c:\\secret.txt"s, dRoot},  // Windows stops at the NUL
+  };
+  for (const Case& k : cases) EXPECT_EQ(HostPath(k.windows), k.host) << k.windows;
+  EXPECT_FALSE(FileExists("D:\\..\\c:\\secret.txt"));
+  EXPECT_THROW(ReadWholeFile("D:\\..\\c:\\secret.txt"), FileError);
+}
+
+TEST(Files, RelativePathsStayOnTheDriveOfTheCurrentFolder) {
+  TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  fs::create_directories(d + "/a/b");
+  CurrentFolder keep;
+  fs::current_path(d + "/a/b");
+  const std::string dRoot = drives.root() + "/dosdevices/d:";
+  EXPECT_EQ(HostPath("c.txt"), dRoot + "/a/b/c.txt");
+  EXPECT_EQ(HostPath("..\\..\\..\\..\\..\\x.txt"), dRoot + "/x.txt");
+}
+
+TEST(Files, MalformedHostNamesAreNeitherMatchedNorListed) {
+  TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  // Read leniently, each would pass for another name.
+  TempDrives::WriteHostFile(d + "/box/\xC1\xA1.ini", "overlong a");        // "a.ini"
+  TempDrives::WriteHostFile(d + "/box/x\xC0\xAFy.ini", "overlong slash");  // "x/y.ini"
+  TempDrives::WriteHostFile(d + "/box/\xED\xA0\x80.ini", "surrogate");     // "???.ini"
+  TempDrives::WriteHostFile(d + "/box/\xE2\x82.ini", "cut");               // "??.ini"
+  fs::create_directories(d + "/box/\xC0\xAE\xC0\xAE");                     // ".."
+  TempDrives::WriteHostFile(d + "/box/\xC3\xA9t\xC3\xA9.ini", "valid");    // "été.ini"
+  EXPECT_FALSE(FileExists("D:\\box\\A.INI"));
+  EXPECT_FALSE(FileExists("D:\\box\\a.ini"));
+  EXPECT_FALSE(FileExists("D:\\box\\???.INI"));
+  EXPECT_FALSE(FileExists("D:\\box\\??.INI"));
+  EXPECT_EQ(ReadWholeFile("D:\\box\\\xC9T\xC9.INI"), "valid");
+  std::vector<std::string> names;
+  for (const DirEntry& e : ListDirectory("D:\\box")) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"\xE9t\xE9.ini"}));
+}
+
+TEST(Files, EveryReasonIsFrench) {
+  for (int err :
+       {ENOENT, EACCES, EPERM,  EROFS,        ENOSPC, EDQUOT, EEXIST,  EISDIR,  ENOTDIR, ENOTEMPTY,
+        EFBIG,  EMFILE, ENFILE, ENAMETOOLONG, ELOOP,  EIO,    EBUSY,   ETXTBSY, EXDEV,   ENOMEM,
+        EINVAL, EBADF,  EINTR,  EAGAIN,       ENXIO,  ENODEV, ENOTSUP, ESTALE}) {
+    std::string reason = FileErrorReason(err);
+    EXPECT_NE(reason, Utf8ToCp1252(std::strerror(err))) << err;
+    EXPECT_NE(reason, Ansi("erreur système n°") + std::to_string(err)) << err;  // its own text
+  }
+  EXPECT_EQ(FileErrorReason(4095), Ansi("erreur système n°4095"));
+
+  TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  fs::create_symlink("loop", d + "/loop");
+  try {
+    ReadWholeFile("D:\\loop");
+    ADD_FAILURE() << "read through a loop of links";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), Ansi("trop de liens symboliques imbriqués"));
+  }
+  const std::string longName = "D:\\" + std::string(300, 'n') + ".ini";
+  try {
+    WriteWholeFile(longName, "x");
+    ADD_FAILURE() << "wrote a name longer than the system takes";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), Ansi("nom de fichier trop long"));
+  }
+}
+
+TEST(Files, AWriteClearsItsFolderOfWhatCutWritesLeft) {
+  TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string goneName = ".stickwell-" + std::to_string(gone) + "-1.tmp";
+  const std::string me = std::to_string(getpid());
+  const std::string alive = std::to_string(getppid());
+  struct Case {
+    std::string name;
+    bool old;  // untouched for an hour
+    bool stays;
+  } cases[] = {
+      {goneName, false, false},                         // its writer is gone
+      {".stickwell-" + me + "-2.tmp", false, false},    // ours, and no write of ours holds it
+      {".stickwell-" + alive + "-3.tmp", false, true},  // a live writer may still rename it
+      {".stickwell-" + alive + "-4.tmp", true, false},  // a number another process took since
+      {".stickwell-5.tmp", false, true},                // an earlier version's: age decides
+      {".stickwell-6.tmp", true, false},
+      {".stickwell-notes.tmp", true, true},  // not ours
+      {".stickwell--7.tmp", true, true},
+      {".stickwell-7-8.tmp.bak", true, true},
+      {"stickwell-7-8.tmp", true, true},
+  };
+  for (const Case& k : cases) {
+    TempDrives::WriteHostFile(d + "/" + k.name, "half");
+    if (k.old)
+      fs::last_write_time(d + "/" + k.name,
+                          fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  TempDrives::WriteHostFile(d + "/other/" + goneName, "half");
+  WriteWholeFile("D:\\f.ini", "x");
+  for (const Case& k : cases) EXPECT_EQ(fs::exists(d + "/" + k.name), k.stays) << k.name;
+  EXPECT_TRUE(fs::exists(d + "/other/" + goneName));  // only the folder written to
+  EXPECT_EQ(ReadWholeFile("D:\\f.ini"), "x");
+}
+
+TEST(Files, ConcurrentWritesInOneFolderLeaveEachOthersTemporaryFilesAlone) {
+  TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  std::vector<std::thread> writers;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t, &failures] {
+      const std::string path = "D:\\f" + std::to_string(t) + ".ini";
+      for (int i = 0; i < 200; ++i) {
+        try {
+          WriteWholeFile(path, std::string(4096, static_cast<char>('a' + i % 26)));
+        } catch (const FileError&) {
+          ++failures[t];
+        }
+      }
+    });
+  }
+  for (std::thread& w : writers) w.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+  EXPECT_EQ(CountTemporaries(d), 0);
+}
+
+// A save killed at any moment leaves every file whole, old or new; the next start's first
+// write clears what the killed writes left.
+TEST(Files, ASaveKilledAtAnyMomentLeavesEveryFileWhole) {
+  TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  ForceDirectories("D:\\save");
+  const std::vector<std::string> files = {"D:\\save\\a.ini", "D:\\save\\b.cfg", "D:\\save\\c.ini"};
+  std::mt19937 rng(20240611);  // fixed, so the same delays come back on a rerun
+  std::string contents[2];
+  for (std::string& c : contents) {
+    c.resize(256 * 1024);
+    for (char& b : c) b = static_cast<char>(rng());
+  }
+  for (const std::string& f : files) WriteWholeFile(f, contents[0]);
+
+  std::uniform_int_distribution<int> delayUs(0, 20000);
+  int cut = 0;
+  for (int round = 0; round < 100; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {  // no gtest in here: write until killed
+      try {
+        for (size_t n = 1;; ++n)
+          for (const std::string& f : files) WriteWholeFile(f, contents[n % 2]);
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer stopped on its own in round " << round;
+    for (const std::string& f : files) {
+      std::string host = d + "/save/" + f.substr(f.rfind('\\') + 1);
+      ASSERT_TRUE(fs::exists(host)) << host << " missing after round " << round;
+      std::string now = TempDrives::ReadHostFile(host);
+      ASSERT_TRUE(now == contents[0] || now == contents[1]) << host << " torn in round " << round;
+    }
+    if (CountTemporaries(d + "/save") > 0) ++cut;
+  }
+  RecordProperty("kills_mid_write", cut);
+  EXPECT_GT(cut, 0);  // some kills did land in the middle of a write
+
+  WriteWholeFile(files[0], contents[1]);
+  EXPECT_EQ(CountTemporaries(d + "/save"), 0);
 }
 
 }  // namespace

@@ -32,6 +32,33 @@ TEST(Text, Utf8OutsideTheCodePageAndBrokenBytesBecomeQuestionMarks) {
   EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");  // undefined in the code page
 }
 
+TEST(Text, MalformedUtf8IsRejectedByteByByte) {
+  struct Case {
+    std::string utf8;
+    bool valid;
+    std::string cp1252;
+  } cases[] = {
+      {"\xC0\xAF", false, "??"},                         // "/" in an overlong form
+      {"\xC1\xBF", false, "??"},                         // overlong DEL
+      {"\xE0\x80\xAE", false, "???"},                    // "." in three bytes
+      {"\xF0\x80\x80\xAF", false, "????"},               // "/" in four bytes
+      {"\xED\xA0\x80", false, "???"},                    // a surrogate
+      {"\xF4\x90\x80\x80", false, "????"},               // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false, "?????"},          // five-byte form
+      {"\xE2\x82", false, "??"},                         // cut before its end
+      {"\xE2\x82x", false, "??x"},                       // cut by a plain byte
+      {"\xC2\xA0", true, "\xA0"},                        // smallest two-byte form
+      {"\xE0\xA0\x80", true, "?"},                       // smallest three-byte form
+      {"\xED\x9F\xBF\xEE\x80\x80", true, "??"},          // either side of the surrogates
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true, "??"},  // four-byte range, both ends
+      {"caf\xC3\xA9", true, "caf\xE9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidUtf8(c.utf8), c.valid) << ::testing::PrintToString(c.utf8);
+    EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << ::testing::PrintToString(c.utf8);
+  }
+}
+
 TEST(Text, CaseRulesAgreeWithWindowsForTheCodePage) {
   EXPECT_EQ(AnsiUpperCase("devuded"), "DEVUDED");
   EXPECT_EQ(AnsiUpperCase("\xE9t\xE9 \xE0 \xFF \x9C \xF7 \xDF \xB5"),
@@ -63,6 +90,32 @@ TEST(Text, IntegersAreWholeTextOnly) {
   for (const char* bad : {"", "12a", " 12", "a", "+", "99999999999"})
     EXPECT_FALSE(TryParseInt(bad, v)) << bad;
   EXPECT_EQ(StrToIntDef("x", 5), 5);
+}
+
+TEST(Text, OneSignAtMostAndDecimalOnly) {
+  constexpr int kDefault = 99;
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {
+      {" 12 ", kDefault},  // blanks are the caller's to trim
+      {"+5", 5},
+      {"-5", -5},
+      {"+-5", kDefault},
+      {"-+5", kDefault},
+      {"--5", kDefault},
+      {"++5", kDefault},
+      {"+", kDefault},
+      {"-", kDefault},
+      {"5x", kDefault},
+      {"", kDefault},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", kDefault},
+      {"0x10", kDefault},
+      {"007", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrToIntDef(c.text, kDefault), c.value) << c.text;
 }
 
 }  // namespace
