@@ -1,5 +1,6 @@
 // One poll of ten controllers (6 axes, 32 buttons, 4 hats) with nothing changing, through a
-// scripted backend (the polling itself) and through SDL virtual joysticks (the whole road);
+// scripted backend (the polling itself) and through SDL virtual joysticks (the whole road); the
+// same scripted poll with every control held (an event for each, through the handler's slot);
 // and opening the list with no controller attached.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -29,6 +30,23 @@ void BM_PollTenScripted(benchmark::State& state) {
   for (auto _ : state) list.PollJoysticks();
 }
 BENCHMARK(BM_PollTenScripted)->Unit(benchmark::kMicrosecond);
+
+void BM_PollTenScriptedAllHeld(benchmark::State& state) {
+  testing::ScriptedBackend backend;
+  for (int i = 0; i < 10; ++i) {
+    testing::ScriptedDevice* pad = backend.Add(
+        std::make_unique<testing::ScriptedDevice>(std::vector<int>{0, 1, 2, 3, 4, 5}, 32, 4));
+    pad->next.axes.assign(6, 32767);
+    pad->next.buttons.assign(32, 1);
+    pad->next.hats.assign(4, 4500);
+  }
+  testing::MemoryRegistry reg;
+  JoystickList list;
+  list.OpenJoysticks(backend, reg, false);
+  Handler(list);
+  for (auto _ : state) list.PollJoysticks();
+}
+BENCHMARK(BM_PollTenScriptedAllHeld)->Unit(benchmark::kMicrosecond);
 
 void BM_PollTenSdlVirtual(benchmark::State& state) {
   SDL_InitSubSystem(SDL_INIT_JOYSTICK);

@@ -24,7 +24,8 @@ void HookBridge::SetHookActive(bool on) {
   active_ = on;
   for (std::unique_ptr<KeySource>& s : sources_) {
     if (on)
-      s->Start([this](int code, bool pressed) { return Dispatch(code, pressed); });
+      s->Start({[this](int code, bool pressed) { return Dispatch(code, pressed); },
+                [this](int code, bool pressed) { return Decide(code, pressed); }});
     else
       s->Stop();
   }
@@ -49,8 +50,16 @@ int HookBridge::HandleHookMessage(std::uintptr_t identifier, const char* text, s
 
 bool HookBridge::Dispatch(int code, bool pressed) {
   if (!HookEventsEnabled) return false;
-  const std::function<bool(int)>& handler = pressed ? OnHookKeyDown : OnHookKeyUp;
+  // A copy: the handler may replace itself, which would destroy it while it runs.
+  std::function<bool(int)> handler = pressed ? OnHookKeyDown : OnHookKeyUp;
   return handler ? handler(code) : false;
+}
+
+bool HookBridge::Decide(int code, bool pressed) {
+  // Muted, as while a message box is open: the key goes on to the box.
+  if (!HookEventsEnabled) return false;
+  std::function<bool(int, bool)> decide = OnHookKeyDecide;
+  return decide ? decide(code, pressed) : false;
 }
 
 }  // namespace stickwell

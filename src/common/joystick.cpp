@@ -1,5 +1,7 @@
 #include "common/joystick.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace stickwell {
@@ -33,8 +35,6 @@ void JoystickList::OpenJoysticks(JoystickBackend& backend, Registry& registry, b
   std::vector<std::unique_ptr<JoystickDevice>> devices = backend.Enumerate();
   backend.Update();
   for (std::unique_ptr<JoystickDevice>& device : devices) {
-    device->Read();  // a first reading, reporting nothing
-    TJoystickInfo info;
     std::string model = ModelKeyName(*device);
     if (recordModels) {
       try {
@@ -43,11 +43,16 @@ void JoystickList::OpenJoysticks(JoystickBackend& backend, Registry& registry, b
         // The list of seen models is a convenience; a store that cannot be written costs nothing.
       }
     }
+    if (Count() >= kMaxJoysticks) continue;  // no InputCode for it: closed on return
+    device->Read();                          // a first reading, reporting nothing
+    TJoystickInfo info;
     info.JoystickId =
         StrToIntDef(ReadRegistryText(registry, CalibrationKeyPath(model), "Joystick Id"), 0);
     info.AxisStates.resize(device->AxisIndexes().size());
-    info.ButtonStates.resize(static_cast<size_t>(device->ButtonCount()));
-    info.PovStates.resize(static_cast<size_t>(device->HatCount()));
+    // Buttons past the hundredth have no InputCode: they are never reported.
+    info.ButtonStates.resize(
+        static_cast<size_t>(std::clamp(device->ButtonCount(), 0, kMaxControlIndex)));
+    info.PovStates.resize(static_cast<size_t>(std::max(device->HatCount(), 0)));
     info.Device = std::move(device);
     records_.push_back(std::move(info));
   }
@@ -63,15 +68,21 @@ void JoystickList::PollJoysticks() {
   for (size_t jj = 0; jj < records_.size(); ++jj) {
     int j = static_cast<int>(jj);
     TJoystickInfo& rec = records_[jj];
-    if (OnJoystickFilter && !OnJoystickFilter(j)) continue;
-    rec.Device->Read();
-    const JoystickState& st = rec.Device->State();
+    if (JoystickFilterHandler filter = OnJoystickFilter; filter && !filter(j)) continue;
+    bool read = rec.Device->Read();
     if (!OnJoystickEvent) continue;  // read, but nothing changes and nothing is reported
+    if (!read) {
+      // Unplugged: what it held would stay held forever (a key held down in the key mapper).
+      ReleaseHeld(j, rec);
+      continue;
+    }
+    const JoystickState& st = rec.Device->State();
 
     const std::vector<int>& axisIndexes = rec.Device->AxisIndexes();
     for (size_t a = 0; a < rec.AxisStates.size(); ++a) {
       int value = a < st.axes.size() ? st.axes[a] : 0;
       int index = axisIndexes[a];
+      if (index < 0 || index >= kMaxControlIndex) continue;  // no InputCode for it
       AxisState& s = rec.AxisStates[a];
       if (value >= kAxisPushedPositive) {
         if (s.negative) Report(j, JoystickControlKind::Axis, 1, index, true);
@@ -119,6 +130,29 @@ void JoystickList::PollJoysticks() {
       if (s) p.south = true, Report(j, JoystickControlKind::Hat, sub, 4, false);
       if (w) p.west = true, Report(j, JoystickControlKind::Hat, sub, 6, false);
     }
+  }
+}
+
+void JoystickList::ReleaseHeld(int j, TJoystickInfo& rec) {
+  const std::vector<int>& axisIndexes = rec.Device->AxisIndexes();
+  for (size_t a = 0; a < rec.AxisStates.size(); ++a) {
+    AxisState& s = rec.AxisStates[a];
+    if (s.positive) Report(j, JoystickControlKind::Axis, 0, axisIndexes[a], true);
+    if (s.negative) Report(j, JoystickControlKind::Axis, 1, axisIndexes[a], true);
+    s = AxisState{};
+  }
+  for (size_t b = 0; b < rec.ButtonStates.size(); ++b) {
+    if (rec.ButtonStates[b]) Report(j, JoystickControlKind::Button, 0, static_cast<int>(b), true);
+    rec.ButtonStates[b] = false;
+  }
+  for (size_t h = 0; h < rec.PovStates.size(); ++h) {
+    PovState& p = rec.PovStates[h];
+    int sub = static_cast<int>(h);
+    if (p.north) Report(j, JoystickControlKind::Hat, sub, 0, true);
+    if (p.east) Report(j, JoystickControlKind::Hat, sub, 2, true);
+    if (p.south) Report(j, JoystickControlKind::Hat, sub, 4, true);
+    if (p.west) Report(j, JoystickControlKind::Hat, sub, 6, true);
+    p = PovState{};
   }
 }
 

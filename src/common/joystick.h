@@ -21,6 +21,12 @@ inline constexpr int kAxisPushedNegative = -24577;
 // What one device state can hold, as DirectInput's extended joystick state does.
 inline constexpr int kMaxButtons = 128;
 inline constexpr int kMaxHats = 4;
+// What an InputCode can tell apart: J is one digit, S and I two. A pad past the tenth would
+// read as a key and button 101 as button 1, so the list keeps ten pads and reports no control
+// whose number does not fit.
+inline constexpr int kMaxJoysticks = 10;
+inline constexpr int kMaxControlIndex = 100;
+static_assert(kMaxHats <= kMaxControlIndex);
 
 struct JoystickState {
   std::vector<int> axes;              // -32768..32767, one per axis object
@@ -39,7 +45,8 @@ class JoystickDevice {
   virtual const std::vector<int>& AxisIndexes() const = 0;
   virtual int ButtonCount() const = 0;
   virtual int HatCount() const = 0;
-  // Reads the device into State(); false (the last state kept) when it cannot be read.
+  // Reads the device into State(); false (the last state kept) when it cannot be read, as when
+  // it was unplugged.
   virtual bool Read() = 0;
   virtual const JoystickState& State() const = 0;
 };
@@ -71,7 +78,8 @@ struct TJoystickInfo {
 };
 
 // One press or release of one control: a press repeats at every poll while the control is held,
-// a release comes once.
+// a release comes once. A pad that cannot be read any more (unplugged) releases what it held, once,
+// and reports nothing more until it reads again.
 struct JoystickEvent {
   JoystickControl control;
   bool released = false;
@@ -90,9 +98,10 @@ std::string CalibrationKeyPath(const std::string& modelKeyName);
 
 class JoystickList {
  public:
-  // Builds the list; the backend must outlive it. recordModels: keep each attached model under the
-  // OEM key with its name, as Windows does by itself (so the identifier dialog can list the models
-  // this machine saw).
+  // Builds the list of the first kMaxJoysticks controllers (the others are closed at once); the
+  // backend must outlive it. recordModels: keep each attached model, the ones past the tenth
+  // too, under the OEM key with its name, as Windows does by itself (so the identifier dialog can
+  // list the models this machine saw).
   void OpenJoysticks(JoystickBackend& backend, Registry& registry, bool recordModels);
   void CloseJoysticks();
   void PollJoysticks();
@@ -105,8 +114,11 @@ class JoystickList {
 
  private:
   void Report(int j, JoystickControlKind kind, int sub, int index, bool released) {
-    if (OnJoystickEvent) OnJoystickEvent(JoystickEvent{{j, kind, sub, index}, released});
+    // A copy: the handler may replace itself, which would destroy it while it runs.
+    if (JoystickEventHandler handler = OnJoystickEvent)
+      handler(JoystickEvent{{j, kind, sub, index}, released});
   }
+  void ReleaseHeld(int j, TJoystickInfo& rec);
   std::vector<TJoystickInfo> records_;
   JoystickBackend* backend_ = nullptr;
 };

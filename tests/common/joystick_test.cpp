@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "common/input_code.h"
 #include "scripted_joysticks.h"
 
 namespace stickwell {
@@ -148,25 +151,108 @@ TEST_F(PollTest, FilterSkipsAJoystickEntirely) {
   EXPECT_EQ(a->reads, 1);
 }
 
-TEST_F(PollTest, AFailedReadKeepsTheLastState) {
-  ScriptedDevice* pad = AddPad({}, 1, 0);
+TEST_F(PollTest, AnUnpluggedPadReleasesWhatItHeldOnce) {
+  // A held control of a pad that went away was a key held down forever in the key mapper.
+  ScriptedDevice* pad = AddPad({0, 3}, 2, 1);
+  ScriptedDevice* other = AddPad({}, 1, 0);
   Open();
-  pad->next.buttons[0] = 1;
+  pad->next.axes = {-30000, 0};
+  pad->next.buttons = {0, 1};
+  pad->next.hats[0] = 13500;
+  other->next.buttons[0] = 1;
   Poll();
-  pad->failing = true;  // unplugged while held
-  pad->next.buttons[0] = 0;
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 0, 0, P}}));
+  pad->failing = true;  // unplugged while held: the state it last read says held
+  EXPECT_EQ(
+      Poll(),
+      (std::vector<Ev>{
+          {0, A, 0, 1, R}, {0, B, 1, 0, R}, {0, H, 2, 0, R}, {0, H, 4, 0, R}, {1, B, 0, 0, P}}));
+  // Nothing more from the lost pad.
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{1, B, 0, 0, P}}));
+  // Back, with only its second button held.
   pad->failing = false;
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 0, 0, R}}));
+  pad->next.axes = {0, 0};
+  pad->next.hats[0] = kHatCentred;
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 1, 0, P}, {1, B, 0, 0, P}}));
+}
+
+TEST_F(PollTest, AHandlerMayReplaceItselfWhileItRuns) {
+  ScriptedDevice* pad = AddPad({}, 2, 0);
+  Open();
+  std::vector<std::string> seen;
+  // Its captured name lives in the handler: replacing the slot in place freed it under the call.
+  list_.OnJoystickEvent = [this, &seen, name = std::string(64, 'a')](const JoystickEvent&) {
+    list_.OnJoystickEvent = [&seen](const JoystickEvent&) {
+      seen.push_back("second");
+      return true;
+    };
+    seen.push_back(name);
+    return true;
+  };
+  pad->next.buttons = {1, 1};
+  list_.PollJoysticks();
+  EXPECT_EQ(seen, (std::vector<std::string>{std::string(64, 'a'), "second"}));
+}
+
+TEST_F(PollTest, AFilterMayReplaceItselfWhileItRuns) {
+  AddPad({}, 1, 0);
+  AddPad({}, 1, 0);
+  Open();
+  std::vector<std::string> seen;
+  list_.OnJoystickFilter = [this, &seen, name = std::string(64, 'f')](int) {
+    list_.OnJoystickFilter = [&seen](int) {
+      seen.push_back("second");
+      return true;
+    };
+    seen.push_back(name);
+    return true;
+  };
+  list_.PollJoysticks();
+  EXPECT_EQ(seen, (std::vector<std::string>{std::string(64, 'f'), "second"}));
 }
 
 TEST_F(PollTest, ManyButtonsAndHatsAreReadAsTheStateHoldsThem) {
-  // 130 buttons: the state holds 128; six hats: four have a value, the others stay centred.
+  // 128 buttons, of which the InputCode numbers 100; six hats: four have a value, the others
+  // stay centred.
   ScriptedDevice* pad = backend_.Add(std::make_unique<ScriptedDevice>(std::vector<int>{}, 128, 6));
   Open();
-  pad->next.buttons[127] = 1;
+  pad->next.buttons[99] = pad->next.buttons[100] = pad->next.buttons[127] = 1;
   pad->next.hats = {kHatCentred, kHatCentred, kHatCentred, 9000};
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 127, 0, P}, {0, H, 2, 3, P}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 99, 0, P}, {0, H, 2, 3, P}}));
+}
+
+TEST(JoystickLimits, EveryReportedControlHasItsOwnInputCode) {
+  // An eleventh pad's code read as a key, button 101 as button 1: the list keeps ten pads and
+  // reports no control whose number does not fit its digits.
+  ScriptedBackend backend;
+  std::vector<ScriptedDevice*> pads;
+  for (int i = 0; i < 11; ++i) {
+    std::string product = i == 10 ? "0011" : "0001";
+    pads.push_back(backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{0, 99, 100, -1},
+                                                                128, 4, "045E", product)));
+  }
+  MemoryRegistry reg;
+  JoystickList list;
+  testing::JoystickRecorder recorder;
+  recorder.Open(list, backend, reg, true);
+  EXPECT_EQ(list.Count(), 10);
+  // The eleventh model is still one this machine saw.
+  EXPECT_EQ(RegistryValueAsText(reg.Read(OemKeyPath() + "\\VID_045E&PID_0011", "OEMName")), "Pad");
+
+  pads.pop_back();  // the eleventh was closed
+  for (ScriptedDevice* pad : pads) {
+    pad->next.axes.assign(4, 30000);
+    pad->next.buttons.assign(128, 1);
+    pad->next.hats.assign(4, 4500);
+  }
+  std::vector<Ev> events = recorder.Poll();
+  for (const Ev& e : events) {
+    JoystickControl c{e.j, static_cast<JoystickControlKind>(e.kind), e.sub, e.index};
+    int code = PackJoystickCode(c);
+    EXPECT_TRUE(IsJoystickCode(code)) << e;
+    EXPECT_EQ(UnpackJoystickCode(code), c) << e;
+  }
+  // All that fits is there: axes 0 and 99, buttons 0 to 99, north and east of four hats.
+  EXPECT_EQ(events.size(), 10u * (2 + 100 + 4 * 2));
 }
 
 TEST(JoystickIds, ReadFromTheRegistryAndModelsRecorded) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <string>
+
+#include "common/ansi.h"
 #include "common/joystick.h"
 #include "platform/sdl/sdl_joysticks.h"
 #include "scripted_joysticks.h"
@@ -88,15 +91,48 @@ TEST_F(SdlTest, VirtualPadsThroughTheRealBackend) {
   SDL_JoystickSetVirtualAxis(pad, 4, -32768);
   EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kAxis, 4, 0, testing::kRelease}}));
 
-  // Unplugged while a button is held: the list keeps the device and its last state.
+  // Unplugged while a button is held: the list keeps the device and releases the button, once.
   SDL_JoystickSetVirtualButton(pad, 5, SDL_PRESSED);
   Poll();
   SDL_JoystickClose(handles_[0]);
   handles_.erase(handles_.begin());
   ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0) << SDL_GetError();
   EXPECT_EQ(list_.Count(), 2);
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kButton, 5, 0, testing::kPress}}));
-  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kButton, 5, 0, testing::kPress}}));
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kButton, 5, 0, testing::kRelease}}));
+  EXPECT_EQ(Poll(), std::vector<Ev>{});
+}
+
+TEST_F(SdlTest, AccentedNamesAreKeptInTheProgramsCodePage) {
+  Attach("Manette é", 0x0079, 0x0006, 2, 4, 0);  // SDL names devices in UTF-8
+  Open();
+  ASSERT_EQ(list_.Count(), 1);
+  EXPECT_EQ(list_.Records()[0].Device->Name(), Ansi("Manette é"));
+  EXPECT_EQ(RegistryValueAsText(registry_.Read(OemKeyPath() + "\\VID_0079&PID_0006", "OEMName")),
+            Ansi("Manette é"));
+}
+
+TEST_F(SdlTest, PollingQueuesNoEvents) {
+  // Nothing reads SDL's event queue; once it held 65,535 events SDL refused any more.
+  SDL_Joystick* pad = Attach("Pad", 0x045E, 0x028E, 2, 4, 1);
+  Open();
+  SDL_ClearError();
+  size_t reported = 0;
+  for (int i = 0; i < 100000; ++i) {
+    SDL_JoystickSetVirtualAxis(pad, 0, i % 2 ? 30000 : 0);
+    SDL_JoystickSetVirtualButton(pad, 1, i % 2 ? SDL_PRESSED : SDL_RELEASED);
+    reported += Poll().size();
+  }
+  // Both controls change at every poll but the first.
+  EXPECT_EQ(reported, 2u * 100000 - 2);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+  EXPECT_EQ(std::string(SDL_GetError()).find("queue"), std::string::npos) << SDL_GetError();
+
+  SDL_JoystickSetVirtualAxis(pad, 0, 0);
+  SDL_JoystickSetVirtualButton(pad, 1, SDL_RELEASED);
+  SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_LEFT);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kAxis, 0, 0, testing::kRelease},
+                                     {0, testing::kButton, 1, 0, testing::kRelease},
+                                     {0, testing::kHat, 6, 0, testing::kPress}}));
 }
 
 TEST(SdlBackend, LeavesTheTerminationSignalsToTheSystem) {

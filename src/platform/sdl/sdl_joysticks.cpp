@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/text.h"
+
 namespace stickwell {
 
 namespace {
@@ -42,7 +44,8 @@ class SdlDevice : public JoystickDevice {
  public:
   SdlDevice(SDL_Joystick* js, std::shared_ptr<void> subsystem)
       : js_(js), subsystem_(std::move(subsystem)) {
-    name_ = SDL_JoystickName(js) ? SDL_JoystickName(js) : "";
+    // SDL names devices in UTF-8; the registry and the windows hold Windows-1252.
+    name_ = Utf8ToCp1252(SDL_JoystickName(js) ? SDL_JoystickName(js) : "");
     vendor_ = Hex4(SDL_JoystickGetVendor(js));
     product_ = Hex4(SDL_JoystickGetProduct(js));
     // SDL numbers axes in the order the system's driver does, which is the order RetroArch's
@@ -73,7 +76,7 @@ class SdlDevice : public JoystickDevice {
   const JoystickState& State() const override { return state_; }
 
   bool Read() override {
-    if (!SDL_JoystickGetAttached(js_)) return false;  // unplugged: keep the last state
+    if (!SDL_JoystickGetAttached(js_)) return false;  // unplugged: the list releases its controls
     for (size_t i = 0; i < state_.axes.size(); ++i) {
       int v = SDL_JoystickGetAxis(js_, static_cast<int>(i));
       state_.axes[i] = halfAxis_[i] ? (v + 32768) / 2 : v;
@@ -107,7 +110,12 @@ SdlJoystickBackend::SdlJoystickBackend() {
   struct Guard {
     ~Guard() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
   };
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) subsystem_ = std::make_shared<Guard>();
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
+  subsystem_ = std::make_shared<Guard>();
+  // Nobody reads SDL's event queue: states come from SDL_JoystickUpdate, an unplugged pad from
+  // SDL_JoystickGetAttached and new pads from the next enumeration. Left on, every move would
+  // queue an event until SDL finds its queue full.
+  SDL_JoystickEventState(SDL_IGNORE);
 }
 
 SdlJoystickBackend::~SdlJoystickBackend() = default;

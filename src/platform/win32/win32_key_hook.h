@@ -6,15 +6,24 @@
 
 namespace stickwell {
 
+// Windows removes a low-level hook that overruns its time-out, without a word, and a handler may
+// open a modal message box. So the hook only asks the sink's decide, which answers at once, and
+// queues the key to a message-only window, whose procedure runs the handlers from the event loop.
+// Load, Start and Stop belong to the thread that runs the event loop: the hook is called on it.
 class Win32KeyHook : public KeySource {
  public:
+  Win32KeyHook() = default;
   ~Win32KeyHook() override;
-  bool Load() override { return true; }
+  Win32KeyHook(const Win32KeyHook&) = delete;
+  Win32KeyHook& operator=(const Win32KeyHook&) = delete;
+  // Makes the window the keys are queued to.
+  bool Load() override;
   void Start(Sink sink) override;
   void Stop() override;
 
  private:
   void* hook_ = nullptr;
+  void* window_ = nullptr;
 };
 
 }  // namespace stickwell

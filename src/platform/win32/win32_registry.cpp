@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "common/ansi.h"
+
 namespace stickwell {
 
 namespace {
@@ -67,7 +69,7 @@ void Win32Registry::Write(std::string_view keyPath, std::string_view valueName,
   Key k;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, Path(keyPath).c_str(), 0, nullptr, 0,
                       KEY_WRITE | KEY_WOW64_64KEY, nullptr, &k.h, nullptr) != ERROR_SUCCESS)
-    throw std::runtime_error("Impossible d'ouvrir la clé " + std::string(keyPath));
+    throw std::runtime_error(Ansi("Impossible d'ouvrir la clé ") + std::string(keyPath));
   std::string name(valueName);
   LONG rc = ERROR_INVALID_PARAMETER;
   switch (value.type) {
@@ -88,7 +90,7 @@ void Win32Registry::Write(std::string_view keyPath, std::string_view valueName,
       break;
   }
   if (rc != ERROR_SUCCESS)
-    throw std::runtime_error("Impossible d'écrire la valeur " + name + " de " +
+    throw std::runtime_error(Ansi("Impossible d'écrire la valeur ") + name + " de " +
                              std::string(keyPath));
 }
 
