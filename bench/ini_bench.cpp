@@ -1,7 +1,9 @@
-// INI engine on a Settings.ini-sized file: single-key writes and cached reads.
+// INI engine on a Settings.ini-sized file: single-key writes and cached reads; a save of 35
+// keys to the sample box's Settings.ini as 35 single writes and as one committed update.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <type_traits>
 
 #include "common/ini_file.h"
 #include "temp_drives.h"
@@ -48,6 +50,38 @@ void BM_Read10000Keys(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Read10000Keys)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A HyperSpin save: the players' control keys and the start-up entries.
+template <typename Writer>
+void Save35Keys(Writer& ini, int round) {
+  for (int i = 0; i < 35; ++i)
+    ini.WriteInteger("P" + std::to_string(i % 3 + 1) + " Controls", "Key" + std::to_string(i),
+                     round * 100 + i);
+}
+
+template <typename Writer>
+void BM_Save35Keys(benchmark::State& state) {
+  testing::TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  const std::string sample = testing::TempDrives::ReadHostFile(
+      testing::SourceDir() + "/examples/box/DEVUDED/Settings/Settings.ini");
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing::TempDrives::WriteHostFile(d + "/Settings.ini", sample);
+    ClearIniCache();
+    state.ResumeTiming();
+    Writer ini("D:\\Settings.ini");
+    Save35Keys(ini, ++round);
+    if constexpr (std::is_same_v<Writer, IniUpdate>) ini.Commit();
+  }
+}
+BENCHMARK(BM_Save35Keys<IniFile>)
+    ->Name("BM_Save35Keys/35_IniFile_writes")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save35Keys<IniUpdate>)
+    ->Name("BM_Save35Keys/one_IniUpdate_commit")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

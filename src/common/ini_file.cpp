@@ -1,9 +1,9 @@
 #include "common/ini_file.h"
 
-#include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "common/ansi.h"
 #include "common/files.h"
 #include "common/text.h"
 
@@ -22,7 +22,6 @@ struct Line {
 
 struct Parsed {
   std::vector<Line> lines;
-  bool crlf = true;  // line end for new lines
   // Upper-cased "section" and "section\nkey" to the line of their first occurrence.
   std::unordered_map<std::string, size_t> index;
 };
@@ -70,7 +69,7 @@ Line ParseLine(std::string text, std::string eol) {
 
 Parsed Parse(const std::string& data) {
   Parsed p;
-  size_t crlf = 0, lf = 0, pos = 0;
+  size_t pos = 0;
   while (pos < data.size()) {
     size_t nl = data.find('\n', pos);
     if (nl == std::string::npos) {
@@ -78,12 +77,10 @@ Parsed Parse(const std::string& data) {
       break;
     }
     bool cr = nl > pos && data[nl - 1] == '\r';
-    (cr ? crlf : lf)++;
     size_t end = cr ? nl - 1 : nl;
     p.lines.push_back(ParseLine(data.substr(pos, end - pos), cr ? "\r\n" : "\n"));
     pos = nl + 1;
   }
-  p.crlf = crlf >= lf;
   BuildIndex(p);
   return p;
 }
@@ -131,6 +128,128 @@ size_t FindKey(const Parsed& p, const Range& r, std::string_view key) {
   return std::string::npos;
 }
 
+// The readers, once for the cached file and for pending changes. The index must be current.
+
+std::string ReadValue(const Parsed& p, std::string_view section, std::string_view key,
+                      std::string_view fallback) {
+  auto it = p.index.find(KeyOf(section, key));
+  if (it == p.index.end()) return std::string(fallback);
+  return Unquote(p.lines[it->second].value);
+}
+
+bool HasValue(const Parsed& p, std::string_view section, std::string_view key) {
+  return p.index.count(KeyOf(section, key)) != 0;
+}
+
+std::vector<std::string> SectionKeys(const Parsed& p, std::string_view section) {
+  Range r = FindSection(p, section);
+  std::vector<std::string> keys;
+  if (!r.found()) return keys;
+  for (size_t i = r.header + 1; i < r.end; ++i) {
+    const Line& l = p.lines[i];
+    if (l.kind != LineKind::Key) continue;
+    bool dup = false;
+    for (const std::string& k : keys) dup = dup || SameText(k, l.name);
+    if (!dup) keys.push_back(l.name);
+  }
+  return keys;
+}
+
+std::vector<std::string> SectionNames(const Parsed& p) {
+  std::vector<std::string> names;
+  for (const Line& l : p.lines) {
+    if (l.kind != LineKind::Section) continue;
+    bool dup = false;
+    for (const std::string& n : names) dup = dup || SameText(n, l.name);
+    if (!dup) names.push_back(l.name);
+  }
+  return names;
+}
+
+// The writers, once for every way of writing. They leave the index stale and say whether
+// a byte changed.
+
+// New lines end as most lines of the file do now (CRLF on a tie or an empty file). Counted
+// at each change: an update that erased the LF lines must choose as a fresh read would.
+std::string NewLineEnd(const Parsed& p) {
+  size_t crlf = 0, lf = 0;
+  for (const Line& l : p.lines) {
+    if (l.eol == "\r\n") ++crlf;
+    if (l.eol == "\n") ++lf;
+  }
+  return crlf >= lf ? "\r\n" : "\n";
+}
+
+// A line inserted after the file's last line needs that line to end first.
+void EnsureLastLineEnds(Parsed& p) {
+  if (!p.lines.empty() && p.lines.back().eol.empty()) p.lines.back().eol = NewLineEnd(p);
+}
+
+bool HasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Refuses what would not read back as written: a line break starts another line (and so
+// perhaps a section), a key name the parser takes for a header or comment or cuts at "=",
+// a section name the parser cuts at "]".
+void CheckWritable(const std::string& path, const std::string& section, const std::string& key,
+                   std::string_view value) {
+  auto refuse = [&](const std::string& reason) { throw FileError(path, reason); };
+  if (HasLineBreak(section))
+    refuse(Ansi("le nom de la section ") + section + Ansi(" contient un saut de ligne"));
+  if (section.find(']') != std::string::npos)
+    refuse(Ansi("le nom de la section ") + section + Ansi(" contient un crochet fermant"));
+  if (HasLineBreak(key))
+    refuse(Ansi("le nom de la clé ") + key + Ansi(" contient un saut de ligne"));
+  if (key.empty() || key[0] == '[' || key[0] == ';' || key.find('=') != std::string::npos)
+    refuse(Ansi("le nom de la clé \"") + key + Ansi("\" n'est pas un nom de clé valable"));
+  if (HasLineBreak(value))
+    refuse(Ansi("la valeur de la clé ") + key + Ansi(" contient un saut de ligne"));
+}
+
+bool SetValue(Parsed& p, const std::string& sec, const std::string& k, std::string_view value) {
+  Range r = FindSection(p, sec);
+  if (!r.found()) {
+    EnsureLastLineEnds(p);
+    std::string eol = NewLineEnd(p);
+    p.lines.push_back(ParseLine("[" + sec + "]", eol));
+    p.lines.push_back(ParseLine(k + "=" + std::string(value), eol));
+  } else if (size_t at = FindKey(p, r, k); at != std::string::npos) {
+    Line& l = p.lines[at];
+    std::string text = l.name + "=" + std::string(value);
+    if (text == l.text) return false;
+    l = ParseLine(std::move(text), l.eol);
+  } else {
+    // After the section's last non-blank line, so blank separators stay before the next one.
+    size_t insert = r.header + 1;
+    for (size_t i = r.header + 1; i < r.end; ++i)
+      if (!Trim(p.lines[i].text).empty()) insert = i + 1;
+    if (insert == p.lines.size()) EnsureLastLineEnds(p);
+    p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(insert),
+                   ParseLine(k + "=" + std::string(value), NewLineEnd(p)));
+  }
+  return true;
+}
+
+bool RemoveKey(Parsed& p, std::string_view section, std::string_view key) {
+  Range r = FindSection(p, section);
+  if (!r.found()) return false;
+  size_t at = FindKey(p, r, key);
+  if (at == std::string::npos) return false;
+  p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
+bool RemoveSection(Parsed& p, std::string_view section) {
+  bool changed = false;
+  for (Range r = FindSection(p, section); r.found(); r = FindSection(p, section, r.header)) {
+    p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(r.header),
+                  p.lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+    changed = true;
+  }
+  return changed;
+}
+
 // The cache: parsed files by host path, checked against the file's stamp on every use.
 struct CacheEntry {
   FileStamp stamp;
@@ -172,23 +291,6 @@ std::shared_ptr<const Parsed> Load(const std::string& windowsPath, std::string* 
   return parsed;
 }
 
-void Store(const std::string& windowsPath, const std::string& host, Parsed parsed) {
-  BuildIndex(parsed);
-  WriteWholeFile(windowsPath, Serialize(parsed));
-  FileStamp stamp = StampOfHost(host);
-  std::lock_guard lock(g_mutex);
-  g_cache[host] = {stamp, std::make_shared<const Parsed>(std::move(parsed))};
-}
-
-std::string NewLineEnd(const Parsed& p) {
-  return p.crlf ? "\r\n" : "\n";
-}
-
-// A line inserted after the file's last line needs that line to end first.
-void EnsureLastLineEnds(Parsed& p) {
-  if (!p.lines.empty() && p.lines.back().eol.empty()) p.lines.back().eol = NewLineEnd(p);
-}
-
 }  // namespace
 
 void ClearIniCache() {
@@ -199,10 +301,7 @@ void ClearIniCache() {
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-  auto p = Load(path_);
-  auto it = p->index.find(KeyOf(section, key));
-  if (it == p->index.end()) return std::string(fallback);
-  return Unquote(p->lines[it->second].value);
+  return ReadValue(*Load(path_), section, key, fallback);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
@@ -218,60 +317,21 @@ bool IniFile::SectionExists(std::string_view section) const {
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-  auto p = Load(path_);
-  return p->index.count(KeyOf(section, key)) != 0;
+  return HasValue(*Load(path_), section, key);
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
-  auto p = Load(path_);
-  Range r = FindSection(*p, section);
-  std::vector<std::string> keys;
-  if (!r.found()) return keys;
-  for (size_t i = r.header + 1; i < r.end; ++i) {
-    const Line& l = p->lines[i];
-    if (l.kind != LineKind::Key) continue;
-    bool dup = false;
-    for (const std::string& k : keys) dup = dup || SameText(k, l.name);
-    if (!dup) keys.push_back(l.name);
-  }
-  return keys;
+  return SectionKeys(*Load(path_), section);
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
-  auto p = Load(path_);
-  std::vector<std::string> names;
-  for (const Line& l : p->lines) {
-    if (l.kind != LineKind::Section) continue;
-    bool dup = false;
-    for (const std::string& n : names) dup = dup || SameText(n, l.name);
-    if (!dup) names.push_back(l.name);
-  }
-  return names;
+  return SectionNames(*Load(path_));
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  std::string host;
-  Parsed p = *Load(path_, &host);
-  std::string sec = Trim(section), k = Trim(key);
-  Range r = FindSection(p, sec);
-  if (!r.found()) {
-    EnsureLastLineEnds(p);
-    std::string eol = NewLineEnd(p);
-    p.lines.push_back(ParseLine("[" + sec + "]", eol));
-    p.lines.push_back(ParseLine(k + "=" + std::string(value), eol));
-  } else if (size_t at = FindKey(p, r, k); at != std::string::npos) {
-    Line& l = p.lines[at];
-    l = ParseLine(l.name + "=" + std::string(value), l.eol);
-  } else {
-    // After the section's last non-blank line, so blank separators stay before the next one.
-    size_t insert = r.header + 1;
-    for (size_t i = r.header + 1; i < r.end; ++i)
-      if (!Trim(p.lines[i].text).empty()) insert = i + 1;
-    if (insert == p.lines.size()) EnsureLastLineEnds(p);
-    p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(insert),
-                   ParseLine(k + "=" + std::string(value), NewLineEnd(p)));
-  }
-  Store(path_, host, std::move(p));
+  IniUpdate update(path_);
+  update.WriteString(section, key, value);
+  update.Commit();
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -283,26 +343,118 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  std::string host;
-  Parsed p = *Load(path_, &host);
-  Range r = FindSection(p, section);
-  if (!r.found()) return;
-  size_t at = FindKey(p, r, key);
-  if (at == std::string::npos) return;
-  p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(at));
-  Store(path_, host, std::move(p));
+  IniUpdate update(path_);
+  update.DeleteKey(section, key);
+  update.Commit();
 }
 
 void IniFile::EraseSection(std::string_view section) {
+  IniUpdate update(path_);
+  update.EraseSection(section);
+  update.Commit();
+}
+
+// The file as read, shared with the cache, until the first change makes a copy of its own.
+struct IniUpdate::State {
   std::string host;
-  Parsed p = *Load(path_, &host);
-  bool changed = false;
-  for (Range r = FindSection(p, section); r.found(); r = FindSection(p, section, r.header)) {
-    p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(r.header),
-                  p.lines.begin() + static_cast<std::ptrdiff_t>(r.end));
-    changed = true;
+  std::shared_ptr<const Parsed> base;
+  std::unique_ptr<Parsed> own;
+  bool indexed = true;
+
+  const Parsed& Current() {
+    if (!own) return *base;
+    if (!indexed) {
+      BuildIndex(*own);
+      indexed = true;
+    }
+    return *own;
   }
-  if (changed) Store(path_, host, std::move(p));
+  // Applies a change to a copy; the copy is kept only when the change changed something.
+  template <typename Change>
+  void Apply(Change change) {
+    auto copy = std::make_unique<Parsed>(own ? std::move(*own) : *base);
+    if (change(*copy)) {
+      own = std::move(copy);
+      indexed = false;
+    } else if (own) {
+      own = std::move(copy);  // unchanged: the pending content comes back
+    }
+  }
+};
+
+IniUpdate::IniUpdate(std::string path) : path_(std::move(path)), state_(std::make_unique<State>()) {
+  state_->base = Load(path_, &state_->host);
+}
+
+IniUpdate::~IniUpdate() = default;
+IniUpdate::IniUpdate(IniUpdate&&) noexcept = default;
+IniUpdate& IniUpdate::operator=(IniUpdate&&) noexcept = default;
+
+std::string IniUpdate::ReadString(std::string_view section, std::string_view key,
+                                  std::string_view fallback) const {
+  return ReadValue(state_->Current(), section, key, fallback);
+}
+
+int IniUpdate::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
+  return StrToIntDef(ReadString(section, key, ""), fallback);
+}
+
+bool IniUpdate::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+bool IniUpdate::SectionExists(std::string_view section) const {
+  return FindSection(state_->Current(), section).found();
+}
+
+bool IniUpdate::ValueExists(std::string_view section, std::string_view key) const {
+  return HasValue(state_->Current(), section, key);
+}
+
+std::vector<std::string> IniUpdate::ReadSection(std::string_view section) const {
+  return SectionKeys(state_->Current(), section);
+}
+
+std::vector<std::string> IniUpdate::ReadSections() const {
+  return SectionNames(state_->Current());
+}
+
+void IniUpdate::WriteString(std::string_view section, std::string_view key,
+                            std::string_view value) {
+  std::string sec = Trim(section), k = Trim(key);
+  CheckWritable(path_, sec, k, value);
+  state_->Apply([&](Parsed& p) { return SetValue(p, sec, k, value); });
+}
+
+void IniUpdate::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniUpdate::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void IniUpdate::DeleteKey(std::string_view section, std::string_view key) {
+  state_->Apply([&](Parsed& p) { return RemoveKey(p, section, key); });
+}
+
+void IniUpdate::EraseSection(std::string_view section) {
+  state_->Apply([&](Parsed& p) { return RemoveSection(p, section); });
+}
+
+bool IniUpdate::Changed() const {
+  return state_->own != nullptr;
+}
+
+void IniUpdate::Commit() {
+  if (!state_->own) return;
+  const Parsed& p = state_->Current();  // indexed, as the cache keeps it
+  WriteWholeFile(path_, Serialize(p));
+  FileStamp stamp = StampOfHost(state_->host);
+  auto committed = std::shared_ptr<const Parsed>(std::move(state_->own));
+  std::lock_guard lock(g_mutex);
+  g_cache[state_->host] = {stamp, committed};
+  state_->base = std::move(committed);
 }
 
 }  // namespace stickwell

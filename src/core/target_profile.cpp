@@ -25,8 +25,23 @@ LabelRect ParseLabelRect(const std::string& text) {
   return {v[0], v[1], v[2], v[3]};
 }
 
+namespace {
+
+// A count read from a profile: negative reads as none, as the loops that use it always did.
+int Count(const IniFile& ini, const std::string& section, const std::string& key, int most,
+          int fallback = 0) {
+  int n = ini.ReadInteger(section, key, fallback);
+  if (n > most)
+    throw ProfileError(Ansi("Le fichier ") + ini.path() + Ansi(" indique ") + key + "=" +
+                       std::to_string(n) + Ansi(" dans la section [") + section +
+                       Ansi("], au-delà du maximum de ") + std::to_string(most) + ".");
+  return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
 int TargetProfile::SystemCount() const {
-  return ini_.ReadInteger("systemlist", "nbSystem", 0);
+  return Count(ini_, "systemlist", "nbSystem", kMaxSystems);
 }
 
 std::string TargetProfile::SystemSection(int i) const {
@@ -46,11 +61,11 @@ bool TargetProfile::TransparentImage(const std::string& s) const {
 }
 
 int TargetProfile::MaxPlayers(const std::string& s) const {
-  return ini_.ReadInteger(s, "max_players", defaultMaxPlayers_);
+  return Count(ini_, s, "max_players", kMaxPlayers, defaultMaxPlayers_);
 }
 
 int TargetProfile::ButtonCount(const std::string& s) const {
-  return ini_.ReadInteger(s, "controler_btn_count", 0);
+  return Count(ini_, s, "controler_btn_count", kMaxLabels);
 }
 
 std::string TargetProfile::PosBtn(const std::string& s, int k) const {
@@ -81,6 +96,15 @@ std::vector<SystemEntry> ReadSystemList(const TargetProfile& profile) {
     out.push_back({section, profile.Libelle(section)});
   }
   return out;
+}
+
+std::vector<SystemEntry> ReadSystemList(const TargetProfile& profile, MessageBoxes& boxes) {
+  try {
+    return ReadSystemList(profile);
+  } catch (const ProfileError& e) {
+    boxes.Error(e.what());
+    return {};
+  }
 }
 
 std::string PutPlayer(const std::string& name, int player) {

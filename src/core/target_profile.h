@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ini_file.h"
+#include "common/message_boxes.h"
 #include "core/live_objects.h"
 
 namespace stickwell {
@@ -22,6 +23,18 @@ class InvalidInteger : public std::runtime_error {
   explicit InvalidInteger(const std::string& text);
 };
 
+// A profile value the program refuses (a count past what any controller needs, which would
+// take minutes and all memory to build); the message names the file and the key.
+class ProfileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The most systems one profile lists and the most labels one system has.
+constexpr int kMaxSystems = 10000;
+constexpr int kMaxLabels = 1000;
+constexpr int kMaxPlayers = 100;
+
 // "left,top,width,height"; an empty text is 0,0,100,21. Throws InvalidInteger.
 LabelRect ParseLabelRect(const std::string& text);
 
@@ -32,12 +45,15 @@ class TargetProfile {
   const std::string& path() const { return ini_.path(); }
   IniFile& ini() { return ini_; }
 
-  int SystemCount() const;                 // nbSystem, 0 when missing
+  // nbSystem: 0 when missing or negative; throws ProfileError past kMaxSystems.
+  int SystemCount() const;
   std::string SystemSection(int i) const;  // system + i (1-based), "NotFound" when missing
   std::string Libelle(const std::string& section) const;
   std::string ImageFile(const std::string& section) const;
   bool TransparentImage(const std::string& section) const;
+  // max_players: 0 when negative; throws ProfileError past kMaxPlayers.
   int MaxPlayers(const std::string& section) const;
+  // controler_btn_count: 0 when missing or negative; throws ProfileError past kMaxLabels.
   int ButtonCount(const std::string& section) const;
   std::string PosBtn(const std::string& section, int k) const;  // k from 1
   std::string MapBtn(const std::string& section, int k) const;
@@ -56,8 +72,10 @@ struct SystemEntry {
   std::string section;
   std::string libelle;
 };
-// The systems of a profile, in order.
+// The systems of a profile, in order. Throws ProfileError (SystemCount).
 std::vector<SystemEntry> ReadSystemList(const TargetProfile& profile);
+// The same for a tab: a profile that lists more systems than it may shows why and lists none.
+std::vector<SystemEntry> ReadSystemList(const TargetProfile& profile, MessageBoxes& boxes);
 
 // The first "¤" of a name replaced by the player number.
 std::string PutPlayer(const std::string& name, int player);

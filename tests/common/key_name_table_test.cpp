@@ -51,6 +51,32 @@ TEST_F(KeyTableTest, PlayerLinesMoveOutInFileOrderTrimmed) {
   EXPECT_EQ(Load("0 P\xA4_BUTTON1\r\n", false).lines, (KeyNameTable{"0 P\xA4_BUTTON1"}));
 }
 
+TEST_F(KeyTableTest, AnyLineEndAndNoByteOrderMark) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    KeyNameTable lines;
+  } cases[] = {
+      {"CR only", "a=1\rb=2\r\rc=3\r", {"a=1", "b=2", "c=3"}},
+      {"LF only", "a=1\nb=2\n", {"a=1", "b=2"}},
+      {"CRLF", "a=1\r\nb=2", {"a=1", "b=2"}},
+      {"mixed", "a=1\rb=2\nc=3\r\nd=4", {"a=1", "b=2", "c=3", "d=4"}},
+      {"CR then a comment", "# head\rA=65\r", {"A=65"}},
+      {"UTF-8 mark", "\xEF\xBB\xBFnul=0\r\nA=65\r\n", {"nul=0", "A=65"}},
+      {"UTF-8 mark before a comment", "\xEF\xBB\xBF# c\nA=65\n", {"A=65"}},
+      {"a mark past the start is text", "A=65\n\xEF\xBB\xBFx=1\n", {"A=65", "\xEF\xBB\xBFx=1"}},
+      {"a mark alone", "\xEF\xBB\xBF", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.bytes, false).lines, c.lines) << c.what;
+  // The first name is found by its bare text, as RetroArch's file will need it.
+  EXPECT_EQ(LookupKeyName(Load("\xEF\xBB\xBFnul=0\rA=65\r", false).lines, 0), "nul");
+  EXPECT_EQ(LookupKeyCode(Load("\xEF\xBB\xBFnul=0\rA=65\r", false).lines, "A"), 65);
+  // Player lines split on CR too.
+  LoadedTable mame = Load("0 UI_UP\r0 P\xA4_BUTTON1\r", true);
+  EXPECT_EQ(mame.lines, (KeyNameTable{"0 UI_UP"}));
+  EXPECT_EQ(mame.playerLines, (KeyNameTable{"0 P\xA4_BUTTON1"}));
+}
+
 TEST_F(KeyTableTest, MissingFileIsAnErrorNamingIt) {
   try {
     LoadKeyNameTable("C:\\nope\\RKey2Vkey.txt", false);
