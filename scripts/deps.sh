@@ -11,6 +11,8 @@ packages=(
   libx11-dev libxtst-dev
   xvfb xauth x11-xkb-utils x11-utils xdotool imagemagick
   fonts-wine
+  clang libclang-rt-14-dev
+  mame
 )
 
 missing=()

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> args(argv + 1, argv + argc);
   if (ChooseStartWindow(args) == StartWindow::KeyMapper) {
-    std::fputs("Stickwell: the key mapper is not part of this build yet.\n", stderr);
+    std::fputs("Stickwell: this version has no key mapper (-remap).\n", stderr);
     return 0;
   }
 

@@ -7,16 +7,20 @@ namespace stickwell {
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& data) {
+// Lines end with CRLF, LF or a lone CR (a table saved by an old Mac editor); a UTF-8
+// byte-order mark is no part of the first name.
+std::vector<std::string> SplitLines(std::string_view data) {
+  if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    size_t end = nl == std::string::npos ? data.size() : nl;
-    size_t stop = end > pos && data[end - 1] == '\r' ? end - 1 : end;
-    lines.push_back(data.substr(pos, stop - pos));
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
+    size_t end = data.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(data.substr(pos));
+      break;
+    }
+    lines.emplace_back(data.substr(pos, end - pos));
+    pos = end + (data.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
 }
@@ -66,15 +70,24 @@ int LookupKeyCode(const KeyNameTable& table, std::string_view name) {
   return 0;
 }
 
-KeyNameTables LoadKeyNameTables(const std::string& settingsDir) {
+KeyNameTables LoadKeyNameTables(const std::string& settingsDir,
+                                const std::function<void(const FileError&)>& onError) {
   KeyNameTables t;
-  t.launcherKeys = LoadKeyNameTable(settingsDir + "RLKey2Vkey.txt", false).lines;
-  t.retroArchKeys = LoadKeyNameTable(settingsDir + "RKey2Vkey.txt", false).lines;
-  t.retroArchUi = LoadKeyNameTable(settingsDir + "RetroArchUIkey.txt", false).lines;
-  t.mameKeys = LoadKeyNameTable(settingsDir + "MKey2Vkey.txt", false).lines;
-  LoadedTable mame = LoadKeyNameTable(settingsDir + "MameUIkey.txt", true);
-  t.mameUi = std::move(mame.lines);
-  t.mamePlayerUi = std::move(mame.playerLines);
+  auto load = [&](const char* file, KeyNameTable& into, KeyNameTable* playerLines) {
+    try {
+      LoadedTable loaded = LoadKeyNameTable(settingsDir + file, playerLines != nullptr);
+      into = std::move(loaded.lines);
+      if (playerLines) *playerLines = std::move(loaded.playerLines);
+    } catch (const FileError& e) {
+      if (!onError) throw;
+      onError(e);
+    }
+  };
+  load("RLKey2Vkey.txt", t.launcherKeys, nullptr);
+  load("RKey2Vkey.txt", t.retroArchKeys, nullptr);
+  load("RetroArchUIkey.txt", t.retroArchUi, nullptr);
+  load("MKey2Vkey.txt", t.mameKeys, nullptr);
+  load("MameUIkey.txt", t.mameUi, &t.mamePlayerUi);
   return t;
 }
 

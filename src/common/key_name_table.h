@@ -2,10 +2,13 @@
 // key names with their virtual-key codes), RetroArch's hot-key list and MAME's input list.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/files.h"
 
 namespace stickwell {
 
@@ -17,7 +20,8 @@ struct LoadedTable {
   KeyNameTable playerLines;  // MameUIkey.txt only: lines holding the player sign, trimmed
 };
 
-// Reads a table file. Lines holding the player sign ("¤", byte 0xA4) go to playerLines, trimmed,
+// Reads a table file; lines end with CRLF, LF or CR, and a UTF-8 byte-order mark at the start
+// is dropped. Lines holding the player sign ("¤", byte 0xA4) go to playerLines, trimmed,
 // when splitPlayerLines is set; a UTF-8 "¤" (0xC2 0xA4, a table saved in the wrong encoding)
 // is taken as the sign, so no player line is lost. Throws FileError when the file cannot be read.
 LoadedTable LoadKeyNameTable(const std::string& path, bool splitPlayerLines);
@@ -38,8 +42,9 @@ struct KeyNameTables {
   KeyNameTable mameUi;         // MameUIkey.txt, lines without the player sign
   KeyNameTable mamePlayerUi;   // MameUIkey.txt, player lines
 };
-// Loads the five files in the order the main window does; throws FileError naming the
-// first that cannot be read.
-KeyNameTables LoadKeyNameTables(const std::string& settingsDir);
+// Loads the five files in the order the main window does. A file that cannot be read leaves
+// its table empty and goes to onError; without onError it throws its FileError.
+KeyNameTables LoadKeyNameTables(const std::string& settingsDir,
+                                const std::function<void(const FileError&)>& onError = nullptr);
 
 }  // namespace stickwell

@@ -83,4 +83,9 @@ ProgramSettings ProgramSettings::Load(const ProgramPaths& paths) {
   return s;
 }
 
+std::string ProgramSettings::MameIniPath() const {
+  return boxDir + (AnsiUpperCase(boxName) == "DEVUDED" ? "Emulators\\MAME\\ini\\mame.ini"
+                                                       : "Emulators\\MAME\\mame.ini");
+}
+
 }  // namespace stickwell

@@ -57,6 +57,8 @@ struct ProgramSettings {
   std::string mameCoin = "NONE";
 
   static ProgramSettings Load(const ProgramPaths& paths);
+  // MAME's own settings file: under ini\ in a DEVUDED box, beside MAME elsewhere.
+  std::string MameIniPath() const;
 };
 
 }  // namespace stickwell

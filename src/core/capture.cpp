@@ -62,6 +62,12 @@ bool CaptureController::HookKeyUp(int code) {
   return false;
 }
 
+bool CaptureController::WouldHandleKey(int code, bool pressed) const {
+  if (!CaptureOpen()) return false;
+  if (pressed) return true;
+  return (keys_[static_cast<std::uint16_t>(code)] & kPressedDuringCapture) && handlers_.key;
+}
+
 bool CaptureController::DeliverJoystick(const JoystickEvent& event) {
   if (!handlers_.joystick) return false;
   std::function<bool(const JoystickEvent&)> handler = handlers_.joystick;
@@ -70,7 +76,7 @@ bool CaptureController::DeliverJoystick(const JoystickEvent& event) {
 
 CaptureHandlers TabCaptureHandlers(TargetTab& tab) {
   return {[&tab](int code) { return tab.KeyCaptured(code); },
-          [&tab](const JoystickEvent& e) { return tab.JoystickCaptured(e); }};
+          [&tab](const JoystickEvent& e) { return tab.JoystickCaptured(e); }, nullptr};
 }
 
 CaptureHandlers CaptureController::SetHandlers(CaptureHandlers handlers) {

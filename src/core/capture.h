@@ -27,6 +27,9 @@ class CaptureHost {
 struct CaptureHandlers {
   std::function<bool(int)> key;                        // a key released during a capture
   std::function<bool(const JoystickEvent&)> joystick;  // every joystick event while polling
+  // Whether the owner has a capture of its own open (a row of the advanced dialog): keys
+  // are then kept from the focused program and delivered as for a label.
+  std::function<bool()> capturing;
 };
 
 // The one route of captured input: keys come from the hook's two handlers below, joystick
@@ -42,12 +45,17 @@ class CaptureController {
 
   TargetTab* targetTab() const { return tab_; }
   int targetLabel() const { return label_; }
-  bool CaptureOpen() const { return tab_ != nullptr; }
+  bool CaptureOpen() const {
+    return tab_ != nullptr || (handlers_.capturing && handlers_.capturing());
+  }
 
   // The hook's two handlers: keys are captured on their release; a key pressed during a
   // capture never reaches the focused program; a key already held when it opened is not taken.
   bool HookKeyDown(int code);
   bool HookKeyUp(int code);
+  // What HookKeyDown or HookKeyUp would answer, without changing or running anything: a
+  // system-wide hook must answer at once and leave the handlers to the event loop.
+  bool WouldHandleKey(int code, bool pressed) const;
   bool DeliverJoystick(const JoystickEvent& event);
 
   // Installs handlers and answers the ones they replace, for their owner to put back.

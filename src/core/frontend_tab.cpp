@@ -1,12 +1,18 @@
 #include "core/frontend_tab.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include "common/ansi.h"
 #include "common/files.h"
 #include "common/input_code.h"
 #include "common/joystick.h"
 #include "common/key_name_table.h"
 #include "common/text.h"
+#include "common/virtual_keys.h"
 #include "common/winpath.h"
+#include "core/capture.h"
 
 namespace stickwell {
 
@@ -27,9 +33,26 @@ namespace {
 // The codes HyperSpin receives in remap mode: F13..F24 and codes no key has.
 constexpr int kFixedCodes[2][11] = {{124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134},
                                     {59, 60, 61, 62, 63, 64, 135, 136, 137, 138, 139}};
+static_assert(kFixedCodes[0][0] == kVkF13 && kFixedCodes[1][6] == kVkF24);
+
+// Keys HyperSpin cannot read.
+constexpr int kKeysHyperSpinRefuses[] = {kVkTab,   kVkSnapshot, kVkLWin,    kVkRWin,
+                                         kVkApps,  kVkF10,      kVkNumLock, kVkLMenu,
+                                         kVkRMenu, kVkOem8,     kVkOem102};
 
 std::string ControlsSection(int player) {
   return "P" + std::to_string(player) + " Controls";
+}
+
+// "P" + a player number + " Controls": the sections that hold a player's bindings.
+bool IsControlsSection(std::string_view section) {
+  constexpr std::string_view suffix = " Controls";
+  if (section.size() <= 1 + suffix.size() || section[0] != 'P') return false;
+  if (section.substr(section.size() - suffix.size()) != suffix) return false;
+  std::string_view digits = section.substr(1, section.size() - 1 - suffix.size());
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 // "section|key" cut at its first "|".
@@ -59,23 +82,31 @@ Backups FrontendTab::MakeBackups() {
 }
 
 void FrontendTab::FillSystemList() {
-  systems = ReadSystemList(profile_);
+  systems = ReadSystemList(profile_, ctx_.boxes);
   Changed();
   if (!systems.empty()) SystemPicked(0);
 }
 
 bool FrontendTab::LoadFrontendSystem(int index) {
   if (index < 0 || index >= static_cast<int>(systems.size())) return false;
+  ctx_.capture.StopBindingCapture();
   const std::string section = systems[static_cast<size_t>(index)].section;
   FrontendBindings.Clear();
   HyperSpinCurrentCodes.Clear();
+  launcherLoaded_.clear();
   loadedIndex = index;
   IniFile programIni(ctx_.paths.programIni);
 
   if (index == 0) {
     MakeBackups().BackupFile(SettingsIniPath());
     IniFile hs(SettingsIniPath());
-    int players = profile_.MaxPlayers(section);
+    int players = 0;
+    try {
+      players = profile_.MaxPlayers(section);
+    } catch (const ProfileError& e) {
+      ctx_.boxes.Error(e.what());
+      return false;
+    }
     NameValueList& fileCodes = ctx_.settings.remap ? HyperSpinCurrentCodes : FrontendBindings;
     for (int p = 1; p <= players; ++p)
       for (const char* f : kHyperSpinFunctions)
@@ -98,10 +129,24 @@ bool FrontendTab::LoadFrontendSystem(int index) {
     });
   }
 
+  IniFile grl(GlobalRocketLauncherIniPath());
+  IniFile rl(RocketLauncherIniPath());
   for (const char* entry : kRocketLauncherEntries) {
-    int fallback = std::string(entry) == kRocketLauncherEntries[0] ? ctx_.settings.escKey : 0;
-    FrontendBindings.Append(
-        entry, std::to_string(programIni.ReadInteger("RocketLauncher", entry, fallback)));
+    LauncherKey k = SplitLauncherEntry(entry);
+    const IniFile& file = k.global ? grl : rl;
+    LauncherLoaded loaded;
+    loaded.inFile = file.ValueExists(k.section, k.key);
+    int code = entry == kRocketLauncherEntries[0] ? ctx_.settings.escKey : 0;
+    if (programIni.ValueExists("RocketLauncher", entry)) {
+      code = programIni.ReadInteger("RocketLauncher", entry, code);
+    } else if (loaded.inFile) {
+      // Never set up here: the launcher's own key, when the table names it.
+      int named = LookupKeyCode(ctx_.tables.launcherKeys, file.ReadString(k.section, k.key, ""));
+      if (named != 0) code = named;
+    }
+    loaded.code = code;
+    launcherLoaded_.push_back(loaded);
+    FrontendBindings.Append(entry, std::to_string(code));
   }
   return BuildButtonLayout(profile_, index, section, [this](const std::string& name) {
     int code = StrToIntDef(FrontendBindings.Get(name), 0);
@@ -114,30 +159,15 @@ bool FrontendTab::LoadFrontendSystem(int index) {
 
 std::string FrontendTab::CheckHyperSpinKey(int& code) {
   if (ctx_.settings.remap) return std::to_string(code);
-  switch (code) {
-    case 9:
-    case 44:
-    case 91:
-    case 92:
-    case 93:
-    case 121:
-    case 144:
-    case 164:
-    case 165:
-    case 223:
-    case 226:
-      ctx_.boxes.Error(Ansi("Touche non gérée par HyperSpin"));
-      code = 0;
-      break;
-    case 161:
-    case 163:
-      code = code == 161 ? 160 : 162;
-      ctx_.boxes.Warning(
-          Ansi("HyperSpin ne fait pas la différence entre les touches doite/gauche (Crtl "
-               "droit/Crtl gauche).\rVous pouvez utiliser cette touche, mais elle sera remappée."));
-      break;
-    default:
-      break;
+  if (std::find(std::begin(kKeysHyperSpinRefuses), std::end(kKeysHyperSpinRefuses), code) !=
+      std::end(kKeysHyperSpinRefuses)) {
+    ctx_.boxes.Error(Ansi("Touche non gérée par HyperSpin"));
+    code = 0;
+  } else if (code == kVkRShift || code == kVkRControl) {
+    code = code == kVkRShift ? kVkLShift : kVkLControl;
+    ctx_.boxes.Warning(
+        Ansi("HyperSpin ne fait pas la différence entre les touches doite/gauche (Crtl "
+             "droit/Crtl gauche).\rVous pouvez utiliser cette touche, mais elle sera remappée."));
   }
   return std::to_string(code);
 }
@@ -187,10 +217,15 @@ std::string FrontendTab::ConvertJoystick(int& code) {
 }
 
 int FrontendTab::ApplyClearKey(int label, int code) {
-  if (!HyperSpinLoaded()) return code;  // the launcher's first label may take the clear key
-  if (label != 0) return code == ctx_.settings.escKey ? 0 : code;
-  ctx_.settings.escKey = code;  // the first label defines the clear key
-  return code;
+  // The tab's first label never clears: on HyperSpin it defines the clear key, on a launcher
+  // system it may take it.
+  if (label == 0) return code;
+  return TargetTab::ApplyClearKey(label, code);
+}
+
+void FrontendTab::Accepted(int label, int code) {
+  // Only a code the check accepted becomes the clear key, as it was bound.
+  if (label == 0 && HyperSpinLoaded()) ctx_.settings.escKey = code;
 }
 
 bool FrontendTab::Refused(int in, int out, bool joystick) const {
@@ -203,6 +238,7 @@ bool FrontendTab::Save(bool takeLabels) {
 }
 
 bool FrontendTab::SaveHyperSpinBindings(bool takeLabels) {
+  ctx_.capture.StopBindingCapture();
   int players = std::min(ctx_.settings.nbPlayers, maxPlayers);
   for (int p = 1; p <= players; ++p)
     FrontendBindings.Set("P" + std::to_string(p) + " Joystick|Enabled", "false");
@@ -214,20 +250,33 @@ bool FrontendTab::SaveHyperSpinBindings(bool takeLabels) {
       FrontendBindings.Set(l.functionName, CheckHyperSpinKey(code));
     }
   MakeBackups().BackupFile(SettingsIniPath());
-  IniFile hs(SettingsIniPath());
-  IniFile programIni(ctx_.paths.programIni);
   return RunSave([&] {
+    IniUpdate hs(SettingsIniPath());
+    IniUpdate programIni(ctx_.paths.programIni);
     if (ctx_.settings.remap)
       for (int p = 0; p < 2; ++p)
         for (int f = 0; f < 11; ++f)
           hs.WriteInteger(ControlsSection(p + 1), kHyperSpinFunctions[f], kFixedCodes[p][f]);
-    if (ctx_.settings.delXpadder) WriteStartupEntries(hs);
+    std::optional<IniUpdate> grl, rl;
+    if (ctx_.settings.delXpadder) {
+      WriteStartupEntries(hs);
+      Backups backups = MakeBackups();
+      backups.BackupFile(GlobalRocketLauncherIniPath());
+      grl.emplace(GlobalRocketLauncherIniPath());
+      backups.BackupFile(RocketLauncherIniPath());
+      rl.emplace(RocketLauncherIniPath());
+      WriteKeymapperEntries(*grl, *rl);
+    }
     for (const auto& [name, value] : FrontendBindings.entries()) {
       auto [section, key] = SplitName(name);
-      bool controls = section.size() >= 11 && section.compare(2, 9, " Controls") == 0;
+      bool controls = IsControlsSection(section);
       (controls && ctx_.settings.remap ? programIni : hs).WriteString(section, key, value);
     }
     programIni.WriteInteger(kConfigSection, "EscKey", ctx_.settings.escKey);
+    hs.Commit();
+    if (grl) grl->Commit();
+    if (rl) rl->Commit();
+    programIni.Commit();
   });
 }
 
@@ -235,7 +284,7 @@ bool FrontendTab::RunSave(const std::function<void()>& writes) {
   try {
     writes();
   } catch (const FileError& e) {
-    // What was written stays; the mark stays set so the user can try again.
+    // Each file is committed whole or not at all; the mark stays set so the user can try again.
     ctx_.boxes.Error(WriteErrorText(e));
     return false;
   }
@@ -244,7 +293,7 @@ bool FrontendTab::RunSave(const std::function<void()>& writes) {
   return true;
 }
 
-void FrontendTab::WriteStartupEntries(IniFile& hs) {
+void FrontendTab::WriteStartupEntries(IniUpdate& hs) {
   if (ctx_.settings.remap) {
     bool inBox = SameText(IncludeTrailingBackslash(ctx_.paths.programDir),
                           IncludeTrailingBackslash(ctx_.settings.boxDir));
@@ -261,45 +310,62 @@ void FrontendTab::WriteStartupEntries(IniFile& hs) {
   for (const char* key : {"Executable", "Paramaters", "Working_Directory"})
     hs.WriteString("Exit Program", key, "");
   hs.WriteString("Exit Program", "WinState", "NORMAL");
+}
 
-  Backups backups = MakeBackups();
-  backups.BackupFile(GlobalRocketLauncherIniPath());
-  IniFile grl(GlobalRocketLauncherIniPath());
+void FrontendTab::WriteKeymapperEntries(IniUpdate& grl, IniUpdate& rl) {
   grl.WriteString("Keymapper", "Keymapper_Enabled", "false");
   grl.WriteString("Keymapper", "Keymapper_AHK_Method", "false");
   for (const char* key : {"Keymapper", "JoyIDs_Enabled", "JoyIDs_Preferred_Controllers",
                           "JoyIDs_Preferred_Controllers_On_Exit"})
     grl.WriteString("Keymapper", key, "");
-  backups.BackupFile(RocketLauncherIniPath());
-  IniFile rl(RocketLauncherIniPath());
   rl.WriteString("Keymapper", "Keymapper_FrontEnd_Profile", "");
   rl.WriteString("Keymapper", "Keymapper_RocketLauncher_Profile_Enabled", "false");
 }
 
+FrontendTab::LauncherKey FrontendTab::SplitLauncherEntry(std::string_view name) {
+  size_t a = name.find('|');
+  size_t b = a == std::string::npos ? std::string::npos : name.find('|', a + 1);
+  if (b == std::string::npos) return {};
+  return {name.substr(0, a) == "GRL", std::string(name.substr(a + 1, b - a - 1)),
+          std::string(name.substr(b + 1)), true};
+}
+
 bool FrontendTab::SaveRocketLauncherBindings(bool takeLabels) {
+  ctx_.capture.StopBindingCapture();
   if (takeLabels)
     for (const BindingLabel& l : labels)
       FrontendBindings.Set(l.functionName, std::to_string(l.tag));
-  IniFile programIni(ctx_.paths.programIni);
   Backups backups = MakeBackups();
   return RunSave([&] {
+    IniUpdate programIni(ctx_.paths.programIni);
     for (const auto& [name, value] : FrontendBindings.entries())
       programIni.WriteInteger("RocketLauncher", name, StrToIntDef(value, 0));
     backups.BackupFile(GlobalRocketLauncherIniPath());
     backups.BackupFile(RocketLauncherIniPath());
-    IniFile grl(GlobalRocketLauncherIniPath());
-    IniFile rl(RocketLauncherIniPath());
+    IniUpdate grl(GlobalRocketLauncherIniPath());
+    IniUpdate rl(RocketLauncherIniPath());
     for (const auto& [name, value] : FrontendBindings.entries()) {
-      size_t a = name.find('|');
-      size_t b = a == std::string::npos ? std::string::npos : name.find('|', a + 1);
-      if (b == std::string::npos) continue;
+      LauncherKey k = SplitLauncherEntry(name);
+      if (!k.valid) continue;
       int code = StrToIntDef(value, 0);
+      // A binding left as loaded keeps the launcher's own value, whatever its syntax
+      // ("~Esc", a joystick of its own numbering).
+      const LauncherLoaded* loaded = LoadedLauncherEntry(name);
+      if (loaded && loaded->inFile && loaded->code == code) continue;
       std::string text =
           code < kJoystickBase ? RocketLauncherKeyToValue(code) : RocketLauncherJoyToValue(code);
-      (name.substr(0, a) == "GRL" ? grl : rl)
-          .WriteString(name.substr(a + 1, b - a - 1), name.substr(b + 1), text);
+      (k.global ? grl : rl).WriteString(k.section, k.key, text);
     }
+    programIni.Commit();
+    grl.Commit();
+    rl.Commit();
   });
+}
+
+const FrontendTab::LauncherLoaded* FrontendTab::LoadedLauncherEntry(std::string_view name) const {
+  for (size_t i = 0; i < launcherLoaded_.size() && i < std::size(kRocketLauncherEntries); ++i)
+    if (SameText(kRocketLauncherEntries[i], name)) return &launcherLoaded_[i];
+  return nullptr;
 }
 
 }  // namespace stickwell

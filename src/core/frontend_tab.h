@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/backup.h"
+#include "common/ini_file.h"
 #include "core/name_value_list.h"
 #include "core/target_tab.h"
 
@@ -52,14 +55,31 @@ class FrontendTab : public TargetTab {
   std::string ConvertJoystick(int& code) override;
   bool AcceptsJoysticks() const override { return ctx_.settings.remap; }
   int ApplyClearKey(int label, int code) override;
+  void Accepted(int label, int code) override;
   bool Refused(int in, int out, bool joystick) const override;
 
  private:
-  void WriteStartupEntries(IniFile& settingsIni);
+  // A launcher entry's place: its file, section and key.
+  struct LauncherKey {
+    bool global = false;  // Global RocketLauncher.ini, else RocketLauncher.ini
+    std::string section, key;
+    bool valid = false;
+  };
+  static LauncherKey SplitLauncherEntry(std::string_view name);
+  // What a launcher system's load found for each entry, in entry order.
+  struct LauncherLoaded {
+    int code = 0;         // the binding shown
+    bool inFile = false;  // the launcher's file has the key
+  };
+  const LauncherLoaded* LoadedLauncherEntry(std::string_view name) const;
+
+  void WriteStartupEntries(IniUpdate& settingsIni);
+  void WriteKeymapperEntries(IniUpdate& globalRocketLauncher, IniUpdate& rocketLauncher);
   // Runs a save's writes; a file that cannot be written stops it with its message.
   bool RunSave(const std::function<void()>& writes);
   Backups MakeBackups();
   TargetProfile& profile_;
+  std::vector<LauncherLoaded> launcherLoaded_;
 };
 
 }  // namespace stickwell

@@ -19,11 +19,6 @@ class NameValueList {
       if (SameText(e.first, name)) return e.second;
     return {};
   }
-  bool Has(std::string_view name) const {
-    for (const Entry& e : entries_)
-      if (SameText(e.first, name)) return true;
-    return false;
-  }
   // Replaces the value of the first entry of that name, or appends one.
   void Set(std::string_view name, std::string value) {
     for (Entry& e : entries_)
@@ -32,6 +27,14 @@ class NameValueList {
         return;
       }
     entries_.emplace_back(std::string(name), std::move(value));
+  }
+  // Removes the first entry of that name.
+  void Remove(std::string_view name) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (SameText(it->first, name)) {
+        entries_.erase(it);
+        return;
+      }
   }
   void Append(std::string name, std::string value) {
     entries_.emplace_back(std::move(name), std::move(value));

@@ -7,6 +7,7 @@
 #include "common/joystick.h"
 #include "common/text.h"
 #include "common/winpath.h"
+#include "core/advanced_config.h"
 #include "core/capture.h"
 
 namespace stickwell {
@@ -43,22 +44,23 @@ void TargetTab::ShowPlayerLabels(int player) {
   Changed();
 }
 
-bool TargetTab::SystemPicked(int index) {
+bool TargetTab::ConfirmLeave(const std::string& question) {
+  // A capture left open would take the keys meant for the question.
   ctx_.capture.StopBindingCapture();
-  if (modified) {
-    MsgAnswer a = ctx_.boxes.Show(MsgKind::Confirmation,
-                                  Ansi("Vous avez modifié des touches. Voulez vous sauvegarder"),
-                                  MsgButtons::YesNoCancel);
-    if (a == MsgAnswer::Yes) {
-      Save(true);
-    } else if (a == MsgAnswer::No) {
-      modified = false;
-    } else {
-      selectedIndex = loadedIndex;
-      Changed();
-      return false;
-    }
+  if (!modified) return true;
+  MsgAnswer a = ctx_.boxes.Show(MsgKind::Confirmation, question, MsgButtons::YesNoCancel);
+  if (a == MsgAnswer::Yes && Save(true)) return true;
+  if (a == MsgAnswer::No) {
+    modified = false;
+    return true;
   }
+  selectedIndex = loadedIndex;
+  Changed();
+  return false;
+}
+
+bool TargetTab::SystemPicked(int index) {
+  if (!ConfirmLeave(Ansi("Vous avez modifié des touches. Voulez vous sauvegarder"))) return false;
   selectedIndex = index;
   LoadSystem(index);
   return true;
@@ -75,6 +77,7 @@ bool KnownPictureExtension(const std::string& path) {
 
 bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::string& section,
                                   const std::function<Binding(const std::string&)>& bindingOf) {
+  ctx_.capture.StopBindingCapture();  // the labels it would point at go away
   loadedIndex = index;
   selectedIndex = index;
   labels.clear();
@@ -104,8 +107,14 @@ bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::
   }
   picturePath = picture;
 
-  maxPlayers = profile.MaxPlayers(section);
-  buttonCount = profile.ButtonCount(section);
+  try {
+    maxPlayers = profile.MaxPlayers(section);
+    buttonCount = profile.ButtonCount(section);
+  } catch (const ProfileError& e) {
+    ctx_.boxes.Error(e.what());
+    Changed();
+    return false;
+  }
   int players = std::min(ctx_.settings.nbPlayers, maxPlayers);
   for (int p = 1; p <= players; ++p) playerItems.push_back(std::to_string(p));
 
@@ -138,6 +147,20 @@ bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::
   return true;
 }
 
+std::vector<AdvancedRow> TargetTab::AdvancedRows() {
+  return {};
+}
+
+void TargetTab::StoreAdvancedRows(const std::vector<AdvancedRow>&) {}
+
+std::function<std::string(int&)> TargetTab::AdvancedKeyConverter() {
+  return [this](int& code) { return ConvertKey(code); };
+}
+
+std::function<std::string(int&)> TargetTab::AdvancedJoystickConverter() {
+  return [this](int& code) { return ConvertJoystick(code); };
+}
+
 int TargetTab::CaptureLabel() const {
   return ctx_.capture.targetTab() == this ? ctx_.capture.targetLabel() : -1;
 }
@@ -147,6 +170,7 @@ void TargetTab::AcceptCapture(int label, int code, const std::string& targetText
   l.tag = code;
   l.caption = InputDisplayName(code);
   l.hint = LabelHint(code, targetText);
+  Accepted(label, code);
   ctx_.capture.StopBindingCapture();
   MarkCollisions(labels);
   modified = true;
@@ -194,7 +218,7 @@ void ProfileOnlyTab::FillSystemList() {
   systems.clear();
   profileOf_.clear();
   for (size_t p = 0; p < profiles_.size(); ++p)
-    for (const SystemEntry& e : ReadSystemList(*profiles_[p])) {
+    for (const SystemEntry& e : ReadSystemList(*profiles_[p], ctx_.boxes)) {
       systems.push_back(e);
       profileOf_.push_back(static_cast<int>(p));
     }

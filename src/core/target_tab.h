@@ -20,6 +20,7 @@ class CaptureController;
 class HookBridge;
 class JoystickList;
 struct JoystickEvent;
+struct AdvancedRow;
 
 enum class LabelColor { ButtonFace, Lime, Yellow };
 
@@ -85,9 +86,24 @@ class TargetTab {
   virtual bool KeyCaptured(int code);
   virtual bool JoystickCaptured(const JoystickEvent& event);
 
+  // The advanced list of functions without a label, for the targets that have one.
+  virtual bool AdvancedAvailable() const { return false; }
+  virtual std::vector<AdvancedRow> AdvancedRows();
+  // After OK in the advanced dialog: the rows' bindings become the tab's.
+  virtual void StoreAdvancedRows(const std::vector<AdvancedRow>& rows);
+  // The target's checks of a code captured in the advanced dialog.
+  virtual std::function<std::string(int&)> AdvancedKeyConverter();
+  virtual std::function<std::string(int&)> AdvancedJoystickConverter();
+
+  TabContext& context() { return ctx_; }
+
   // Picking another system in the list: the save question, then the load. False when the
-  // user cancelled (the selection goes back to the loaded system).
+  // user cancelled or the save failed (the selection goes back to the loaded system).
   bool SystemPicked(int index);
+  // Before leaving the loaded system with changes (another system, closing the window): asks
+  // the question; Yes saves, No drops the changes. False when the user cancelled or the save
+  // failed: the caller stays, the selection goes back to the loaded system, the mark stays.
+  bool ConfirmLeave(const std::string& question);
   void ShowPlayerLabels(int player);
 
   // The state the window draws.
@@ -116,6 +132,8 @@ class TargetTab {
   virtual bool AcceptsJoysticks() const { return true; }
   // The clear key empties a binding.
   virtual int ApplyClearKey(int label, int code);
+  // A capture was accepted: the label holds the code.
+  virtual void Accepted(int /*label*/, int /*code*/) {}
   // A conversion that turned a code into 0 refused it.
   virtual bool Refused(int in, int out, bool joystick) const;
 

@@ -105,7 +105,7 @@ std::map<std::string, int> UsPlaces(bool mame) {
     int top = d == 0 ? 0x0B : 0x01 + d;
     if (mame) {
       m["KEYCODE_" + std::to_string(d)] = top;
-      m["KEYCODE_" + std::to_string(d) + "_PAD"] = kp[d];
+      m["KEYCODE_" + std::to_string(d) + "PAD"] = kp[d];
     } else {
       m["\"num" + std::to_string(d) + "\""] = top;
       m["\"keypad" + std::to_string(d) + "\""] = kp[d];
@@ -138,18 +138,18 @@ std::map<std::string, int> UsPlaces(bool mame) {
       {"ralt", 0xE038},       {"lsuper", 0xE05B},    {"rsuper", 0xE05C},
       {"menu", 0xE05D},       {"oem102", 0x56}};
   const std::map<std::string, int> mm = {
-      {"ESC", 0x01},         {"TILDE", 0x29},     {"MINUS", 0x0C},     {"EQUALS", 0x0D},
-      {"BACKSPACE", 0x0E},   {"TAB", 0x0F},       {"OPENBRACE", 0x1A}, {"CLOSEBRACE", 0x1B},
-      {"ENTER", 0x1C},       {"COLON", 0x27},     {"QUOTE", 0x28},     {"BACKSLASH", 0x2B},
-      {"BACKSLASH2", 0x56},  {"COMMA", 0x33},     {"STOP", 0x34},      {"SLASH", 0x35},
-      {"SPACE", 0x39},       {"INSERT", 0xE052},  {"DEL", 0xE053},     {"HOME", 0xE047},
-      {"END", 0xE04F},       {"PGUP", 0xE049},    {"PGDN", 0xE051},    {"LEFT", 0xE04B},
-      {"RIGHT", 0xE04D},     {"UP", 0xE048},      {"DOWN", 0xE050},    {"SLASH_PAD", 0xE035},
-      {"ASTERISK", 0x37},    {"MINUS_PAD", 0x4A}, {"PLUS_PAD", 0x4E},  {"DEL_PAD", 0x53},
-      {"ENTER_PAD", 0xE01C}, {"PRTSCR", 0xE037},  {"PAUSE", 0xE11D},   {"CANCEL", 0xE046},
-      {"LSHIFT", 0x2A},      {"RSHIFT", 0x36},    {"LCONTROL", 0x1D},  {"RCONTROL", 0xE01D},
-      {"LALT", 0x38},        {"RALT", 0xE038},    {"SCRLOCK", 0x46},   {"NUMLOCK", 0x45},
-      {"CAPSLOCK", 0x3A},    {"LWIN", 0xE05B},    {"RWIN", 0xE05C},    {"MENU", 0xE05D}};
+      {"ESC", 0x01},        {"TILDE", 0x29},    {"MINUS", 0x0C},     {"EQUALS", 0x0D},
+      {"BACKSPACE", 0x0E},  {"TAB", 0x0F},      {"OPENBRACE", 0x1A}, {"CLOSEBRACE", 0x1B},
+      {"ENTER", 0x1C},      {"COLON", 0x27},    {"QUOTE", 0x28},     {"BACKSLASH", 0x2B},
+      {"BACKSLASH2", 0x56}, {"COMMA", 0x33},    {"STOP", 0x34},      {"SLASH", 0x35},
+      {"SPACE", 0x39},      {"INSERT", 0xE052}, {"DEL", 0xE053},     {"HOME", 0xE047},
+      {"END", 0xE04F},      {"PGUP", 0xE049},   {"PGDN", 0xE051},    {"LEFT", 0xE04B},
+      {"RIGHT", 0xE04D},    {"UP", 0xE048},     {"DOWN", 0xE050},    {"SLASHPAD", 0xE035},
+      {"ASTERISK", 0x37},   {"MINUSPAD", 0x4A}, {"PLUSPAD", 0x4E},   {"DELPAD", 0x53},
+      {"ENTERPAD", 0xE01C}, {"PRTSCR", 0xE037}, {"PAUSE", 0xE11D},   {"CANCEL", 0xE046},
+      {"LSHIFT", 0x2A},     {"RSHIFT", 0x36},   {"LCONTROL", 0x1D},  {"RCONTROL", 0xE01D},
+      {"LALT", 0x38},       {"RALT", 0xE038},   {"SCRLOCK", 0x46},   {"NUMLOCK", 0x45},
+      {"CAPSLOCK", 0x3A},   {"LWIN", 0xE05B},   {"RWIN", 0xE05C},    {"MENU", 0xE05D}};
   for (auto& [n, s] : mame ? mm : ra) m[mame ? "KEYCODE_" + n : "\"" + n + "\""] = s;
   m[mame ? "NONE" : "\"nul\""] = 0;
   return m;

@@ -24,6 +24,24 @@ TEST(ProgramPaths, FollowTheProgramFile) {
   EXPECT_EQ(ProgramPaths::FromProgramFile("Z:\\b\\Stickwell").programName, "Stickwell");
 }
 
+TEST(BoxFolder, MameIniFollowsTheBoxName) {
+  struct Case {
+    const char* boxDir;
+    const char* boxName;
+    const char* mameIni;
+  } cases[] = {
+      {"D:\\DEVUDED\\", "DEVUDED", "D:\\DEVUDED\\Emulators\\MAME\\ini\\mame.ini"},
+      {"d:\\devuded\\", "devuded", "d:\\devuded\\Emulators\\MAME\\ini\\mame.ini"},
+      {"e:\\rivivavuv\\", "rivivavuv", "e:\\rivivavuv\\Emulators\\MAME\\mame.ini"},
+  };
+  for (const Case& c : cases) {
+    ProgramSettings s;
+    s.boxDir = c.boxDir;
+    s.boxName = c.boxName;
+    EXPECT_EQ(s.MameIniPath(), c.mameIni) << c.boxName;
+  }
+}
+
 TEST(BoxFolder, NameAndDir) {
   struct Case {
     const char* novoPath;

@@ -1,9 +1,12 @@
 #include "core/frontend_tab.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "common/files.h"
 #include "common/hook_bridge.h"
@@ -227,6 +230,157 @@ TEST_F(FrontendTest, RocketLauncherSystemFirstLabelTakesTheClearKey) {
   EXPECT_EQ(L(1).hint, "J1 Btn 1->2joy1");
   capture_.StartBindingCapture(*tab_, 2);
   EXPECT_FALSE(tab_->JoystickCaptured(testing::Released(0, testing::kHat, 0, 0)));  // not a button
+}
+
+TEST_F(FrontendTest, RocketLauncherSystemClearsEveryLabelButTheFirst) {
+  Open(false);
+  tab_->SystemPicked(1);
+  EXPECT_TRUE(Key(3, 65));
+  EXPECT_TRUE(Key(3, 27));  // the clear key on "Zoom In"
+  EXPECT_EQ(L(3).tag, 0);
+  EXPECT_EQ(L(3).caption, "");
+  EXPECT_TRUE(Key(0, 27));  // the first label takes it as a key
+  EXPECT_EQ(L(0).tag, 27);
+  ASSERT_TRUE(tab_->Save(true));
+  IniFile rl(tab_->RocketLauncherIniPath());
+  EXPECT_EQ(rl.ReadString("Pause", "Pause_Zoom_In_Key", "?"), "");
+}
+
+TEST_F(FrontendTest, OnlyAnAcceptedKeyBecomesTheClearKey) {
+  Open(false);
+  EXPECT_FALSE(Key(0, 9));  // Tab: refused, nothing changes
+  EXPECT_EQ(settings_.escKey, 27);
+  EXPECT_EQ(L(0).tag, 27);
+  EXPECT_TRUE(tab_->KeyCaptured(163));  // right Ctrl: bound as left Ctrl, and so is the clear key
+  EXPECT_EQ(L(0).tag, 162);
+  EXPECT_EQ(settings_.escKey, 162);
+  EXPECT_TRUE(Key(5, 162));  // it clears
+  EXPECT_EQ(L(5).tag, 0);
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(IniFile(paths_.programIni).ReadString("Config", "EscKey", ""), "162");
+  EXPECT_EQ(IniFile(tab_->SettingsIniPath()).ReadString("P1 Controls", "Exit", ""), "162");
+}
+
+TEST_F(FrontendTest, LoadsAndSavesEndAnOpenCapture) {
+  Open(false);
+  capture_.StartBindingCapture(*tab_, 2);
+  ASSERT_TRUE(host_.polling);
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_FALSE(capture_.CaptureOpen());
+  EXPECT_FALSE(host_.polling);
+  EXPECT_EQ(L(2).color, LabelColor::ButtonFace);
+  EXPECT_FALSE(tab_->KeyCaptured(65));  // the next key binds nothing
+  EXPECT_FALSE(tab_->modified);
+
+  capture_.StartBindingCapture(*tab_, 20);  // player 2's last label; the launcher has 11
+  tab_->SystemPicked(1);
+  EXPECT_FALSE(capture_.CaptureOpen());
+  EXPECT_FALSE(tab_->KeyCaptured(65));
+}
+
+TEST_F(FrontendTest, AFailedSaveAtTheQuestionKeepsTheSystemAndTheMark) {
+  Open(false);
+  EXPECT_TRUE(Key(1, 32));
+  chmod(Host(tab_->SettingsIniPath()).c_str(), 0444);
+  boxes_.Queue(MsgAnswer::Yes);
+  EXPECT_FALSE(tab_->SystemPicked(1));
+  EXPECT_EQ(tab_->loadedIndex, 0);
+  EXPECT_EQ(tab_->selectedIndex, 0);
+  EXPECT_TRUE(tab_->modified);
+  EXPECT_EQ(L(1).tag, 32);  // the capture is still there to save again
+  chmod(Host(tab_->SettingsIniPath()).c_str(), 0644);
+  boxes_.Queue(MsgAnswer::Yes);
+  EXPECT_TRUE(tab_->SystemPicked(1));
+  EXPECT_EQ(tab_->loadedIndex, 1);
+  EXPECT_EQ(IniFile(tab_->SettingsIniPath()).ReadString("P1 Controls", "Start", ""), "32");
+}
+
+TEST_F(FrontendTest, ControlsSectionsOfEveryPlayerGoToProgramIniInRemapMode) {
+  Open(true);
+  struct Case {
+    const char* section;
+    bool toProgramIni;
+  } cases[] = {
+      {"P1 Controls", true},  {"P10 Controls", true}, {"P123 Controls", true},
+      {"P Controls", false},  {"Px Controls", false}, {"P1 Joystick", false},
+      {"Q1 Controls", false},
+  };
+  for (const Case& c : cases) tab_->FrontendBindings.Set(std::string(c.section) + "|Zz", "65");
+  ASSERT_TRUE(tab_->SaveHyperSpinBindings(false));
+  IniFile programIni(paths_.programIni), hs(tab_->SettingsIniPath());
+  for (const Case& c : cases) {
+    EXPECT_EQ(programIni.ValueExists(c.section, "Zz"), c.toProgramIni) << c.section;
+    EXPECT_EQ(hs.ValueExists(c.section, "Zz"), !c.toProgramIni) << c.section;
+  }
+}
+
+TEST_F(FrontendTest, TheLauncherKeepsItsOwnKeysUntilTheyAreChanged) {
+  const std::string grl = "D:\\DEVUDED\\RocketLauncher\\Settings\\Global RocketLauncher.ini";
+  const std::string rlPath = "D:\\DEVUDED\\RocketLauncher\\Settings\\RocketLauncher.ini";
+  const std::string grlBefore = ReadWholeFile(grl), rlBefore = ReadWholeFile(rlPath);
+  Open(true);
+  tab_->SystemPicked(1);
+  // ProgramIni has no entry yet: the labels show the launcher's keys the table names.
+  EXPECT_EQ(L(1).tag, 80);  // Pause_Key=p
+  EXPECT_EQ(L(2).tag, 8);   // BackSpace
+  EXPECT_EQ(L(6).tag, 38);  // Up
+  EXPECT_EQ(L(0).tag, 27);  // "~Esc" is no name of the table: the clear key, as before
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(ReadWholeFile(grl), grlBefore);  // "~Esc" stays
+  EXPECT_EQ(ReadWholeFile(rlPath), rlBefore);
+  EXPECT_EQ(IniFile(paths_.programIni).ReadString("RocketLauncher", "RL|Pause|Pause_Key", ""),
+            "80");
+
+  // A launcher joystick value of its own stays while its label is unchanged.
+  TempDrives::WriteHostFile(Host(rlPath), rlBefore);
+  IniFile(rlPath).WriteString("Pause", "Pause_Key", "3joy2");
+  const std::string rlJoy = ReadWholeFile(rlPath);
+  tab_->SystemPicked(1);
+  EXPECT_TRUE(Key(4, 65));  // Zoom Out: changed
+  ASSERT_TRUE(tab_->Save(true));
+  IniFile rl(rlPath);
+  EXPECT_EQ(rl.ReadString("Pause", "Pause_Key", ""), "3joy2");
+  EXPECT_EQ(rl.ReadString("Pause", "Pause_Zoom_Out_Key", ""), "a");
+  EXPECT_EQ(rl.ReadString("Pause", "Pause_Zoom_In_Key", ""), "NumpadAdd");
+}
+
+// Counts the files put in place (the last step of every atomic write) in some folders.
+class WriteCounter {
+ public:
+  explicit WriteCounter(const std::vector<std::string>& hostFolders) {
+    fd_ = inotify_init1(IN_NONBLOCK);
+    for (const std::string& f : hostFolders) inotify_add_watch(fd_, f.c_str(), IN_MOVED_TO);
+  }
+  ~WriteCounter() { close(fd_); }
+  std::map<std::string, int> Counts() {
+    std::map<std::string, int> counts;
+    alignas(inotify_event) char buffer[1 << 16];
+    ssize_t n;
+    while ((n = read(fd_, buffer, sizeof buffer)) > 0)
+      for (char* p = buffer; p < buffer + n;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if (e->len) ++counts[e->name];
+        p += sizeof(inotify_event) + e->len;
+      }
+    return counts;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST_F(FrontendTest, ASaveWritesEachFileOnce) {
+  Open(true);
+  for (int label = 0; label < 11; ++label) ASSERT_TRUE(Key(label, 65 + label));
+  WriteCounter counter({Host("D:\\DEVUDED\\Settings"),
+                        Host("D:\\DEVUDED\\RocketLauncher\\Settings"), Host(paths_.settingsDir)});
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(counter.Counts(), (std::map<std::string, int>{{"Global RocketLauncher.ini", 1},
+                                                          {"RocketLauncher.ini", 1},
+                                                          {"Stickwell.ini", 1},
+                                                          {"Settings.ini", 1}}));
+  EXPECT_EQ(IniFile(paths_.programIni).ReadString("P1 Controls", "Favorites", ""), "75")
+      << ReadWholeFile(paths_.programIni);
 }
 
 TEST_F(FrontendTest, ReadOnlySettingsStopTheSaveAndKeepTheMark) {

@@ -239,7 +239,7 @@ TEST_F(TabTest, AKeyHeldBeforeTheCaptureIsNotCaptured) {
                           ++captured;
                           return tab_->KeyCaptured(c);
                         },
-                        nullptr});
+                        nullptr, nullptr});
   EXPECT_FALSE(capture_.HookKeyDown(70));  // held before the capture opens
   capture_.StartBindingCapture(*tab_, 0);
   EXPECT_TRUE(capture_.HookKeyDown(70));  // its repeats during the capture are kept back
@@ -248,6 +248,28 @@ TEST_F(TabTest, AKeyHeldBeforeTheCaptureIsNotCaptured) {
   EXPECT_TRUE(capture_.CaptureOpen());
   EXPECT_TRUE(PressKey(70));  // pressed again during the capture: captured
   EXPECT_EQ(L(0).tag, 70);
+}
+
+TEST_F(TabTest, TheHooksQuickAnswerIsTheAnswerOfTheHandlers) {
+  tab_->FillSystemList();
+  capture_.SetHandlers(TabCaptureHandlers(*tab_));
+  struct Step {
+    int code;
+    bool pressed;
+    bool startCaptureBefore;
+  } steps[] = {
+      {70, true, false},  {70, false, false},                      // no capture
+      {71, true, false},  {71, true, true},   {71, false, false},  // held before the capture
+      {72, true, false},  {72, false, false},                      // pressed during it: bound
+      {73, false, false},                                          // a release never pressed
+  };
+  for (const Step& s : steps) {
+    if (s.startCaptureBefore) capture_.StartBindingCapture(*tab_, 0);
+    bool quick = capture_.WouldHandleKey(s.code, s.pressed);
+    bool real = s.pressed ? capture_.HookKeyDown(s.code) : capture_.HookKeyUp(s.code);
+    EXPECT_EQ(quick, real) << s.code << (s.pressed ? " down" : " up");
+  }
+  EXPECT_EQ(L(0).tag, 72);
 }
 
 TEST_F(TabTest, ClearKeyEmptiesAndCollisionsFollow) {

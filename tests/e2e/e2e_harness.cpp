@@ -116,6 +116,26 @@ void E2eBox::PressPadButton(SDL_Joystick* pad, int button) {
   QTest::qWait(60);
 }
 
+void E2eBox::MovePadAxis(SDL_Joystick* pad, int axis, Sint16 value) {
+  ASSERT_TRUE(window_->TimerJoy->isActive()) << "no capture open";
+  SDL_JoystickSetVirtualAxis(pad, axis, value);
+  QTest::qWait(60);
+  SDL_JoystickSetVirtualAxis(pad, axis, 0);
+  QTest::qWait(60);
+}
+
+void E2eBox::PushPadHat(SDL_Joystick* pad, int hat, Uint8 value) {
+  ASSERT_TRUE(window_->TimerJoy->isActive()) << "no capture open";
+  SDL_JoystickSetVirtualHat(pad, hat, value);
+  QTest::qWait(60);
+  SDL_JoystickSetVirtualHat(pad, hat, SDL_HAT_CENTERED);
+  QTest::qWait(60);
+}
+
+void E2eBox::DeleteFile(const std::string& windowsPath) {
+  std::filesystem::remove(HostPath(windowsPath));
+}
+
 void E2eBox::ClickSave() {
   QTest::mouseClick(Page(*window_)->btnApply, Qt::LeftButton);
 }

@@ -39,7 +39,11 @@ class E2eBox {
   void PressKey(int qtKey);
   // A button of a virtual pad pressed and released while the joystick timer runs.
   void PressPadButton(SDL_Joystick* pad, int button);
+  // An axis pushed to value and back to rest; a hat pushed (SDL_HAT_UP, ...) and centred.
+  void MovePadAxis(SDL_Joystick* pad, int axis, Sint16 value);
+  void PushPadHat(SDL_Joystick* pad, int hat, Uint8 value);
   void ClickSave();
+  void DeleteFile(const std::string& windowsPath);
 
   // A file of the box (or ProgramIni), byte for byte; and whether its backup exists.
   std::string Read(const std::string& windowsPath) const;

@@ -137,7 +137,8 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
   EXPECT_EQ(w->frontend().systems.size(), 2u);
   EXPECT_EQ(w->retroArch().systems.size(), 4u);
   EXPECT_EQ(w->mame().systems.size(), 7u);
-  for (TargetTab* tab : {static_cast<TargetTab*>(&w->frontend()), &w->retroArch(), &w->mame()}) {
+  for (TargetTab* tab : {static_cast<TargetTab*>(&w->frontend()), &w->retroArch(),
+                         static_cast<TargetTab*>(&w->mame())}) {
     EXPECT_EQ(tab->loadedIndex, 0);
     EXPECT_FALSE(tab->picturePath.empty());
     EXPECT_EQ(tab->playerItems, (std::vector<std::string>{"1", "2"}));
@@ -203,6 +204,19 @@ TEST_F(MainTest, CloseAsksInTabOrderAndCancelStops) {
             (std::vector<std::string>{
                 "Vous avez modifi\xE9 des touches RetroArch. Voulez vous sauvegarder",
                 "Vous avez modifi\xE9 des touches M.a.m.e. Voulez vous sauvegarder"}));
+}
+
+TEST_F(MainTest, AFailedSaveAtCloseKeepsTheWindowOpen) {
+  auto w = Open();
+  w->show();
+  w->frontend().modified = true;
+  std::filesystem::permissions(drives_.root() + "/drive_d/DEVUDED/Settings/Settings.ini",
+                               std::filesystem::perms::owner_read);
+  boxes_.Queue(MsgAnswer::Yes);
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->frontend().modified);
+  EXPECT_NE(boxes_.Texts().back().find("Settings.ini"), std::string::npos);
 }
 
 TEST_F(MainTest, ClosingEndsACaptureBeforeAsking) {

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "core/advanced_config.h"
+#include "forms/dialogs/uadvancedconfig.h"
 #include "platform/qt/codec.h"
 
 namespace stickwell {
@@ -47,7 +49,8 @@ TargetTabWidget::TargetTabWidget(TargetTab& tab, CaptureController& capture,
   if (advancedButton) {
     btnAdvanced = new QPushButton(QStringLiteral("Config Avancée"), this);
     btnAdvanced->setGeometry(442, 6, 90, 25);
-    btnAdvanced->setEnabled(false);  // the advanced dialog comes with its own work
+    btnAdvanced->setEnabled(false);
+    connect(btnAdvanced, &QPushButton::clicked, this, &TargetTabWidget::AdvancedClick);
   }
   if (mameButtons) {
     btnAddSystem = new QPushButton(this);
@@ -83,6 +86,15 @@ void TargetTabWidget::ApplyClick() {
   QApplication::restoreOverrideCursor();
 }
 
+void TargetTabWidget::AdvancedClick() {
+  if (!tab_.AdvancedAvailable()) return;
+  capture_.StopBindingCapture();
+  std::vector<AdvancedRow> rows = tab_.AdvancedRows();
+  if (ShowAdvancedConfig(window(), tab_.context(), rows, tab_.AdvancedKeyConverter(),
+                         tab_.AdvancedJoystickConverter()))
+    tab_.StoreAdvancedRows(rows);
+}
+
 void TargetTabWidget::Refresh() {
   refreshing_ = true;
   if (cbSysteme->count() != static_cast<int>(tab_.systems.size())) {
@@ -100,6 +112,7 @@ void TargetTabWidget::Refresh() {
   }
   cbPlayer->setCurrentIndex(players.isEmpty() ? -1 : tab_.selectedPlayer);
   btnApply->setEnabled(tab_.saveEnabled);
+  if (btnAdvanced) btnAdvanced->setEnabled(tab_.AdvancedAvailable());
   picture->SetTransparent(tab_.transparentPicture);
   // A target that cannot save yet takes no captures either.
   picture->ShowLabels(tab_.labels, [this](int i) {

@@ -24,6 +24,8 @@ class TargetTabWidget : public QWidget {
   void SystemClick();
   void PlayerClick();
   void ApplyClick();
+  // "Config Avancée": the advanced dialog over the tab's list of functions.
+  void AdvancedClick();
   // Lays the picture area out: centred, its bottom margin equal to its side margin.
   void LayOut();
 

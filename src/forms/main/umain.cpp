@@ -18,6 +18,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "core/frontend_tab.h"
+#include "core/mame_tab.h"
 #include "forms/main/target_tab_widget.h"
 #include "platform/qt/codec.h"
 
@@ -56,8 +57,11 @@ void TFMain::FormCreate() {
   tabs_.push_back(std::move(frontend));
   tabs_.push_back(std::make_unique<ProfileOnlyTab>(
       *context_, "RetroArch", std::vector<TargetProfile*>{profiles_[0].get()}));
-  tabs_.push_back(std::make_unique<ProfileOnlyTab>(
-      *context_, "M.A.M.E.", std::vector<TargetProfile*>{profiles_[1].get(), profiles_[2].get()}));
+  if (!env_.layouts) env_.layouts = &fallbackLayouts_;
+  mameTokens_ = std::make_unique<MameTokens>(tables_.mameKeys, *env_.layouts, *env_.boxes);
+  auto mame = std::make_unique<MameTab>(*context_, *profiles_[1], *profiles_[2], *mameTokens_);
+  mame_ = mame.get();
+  tabs_.push_back(std::move(mame));
 
   PageControl = new QTabWidget(this);
   setCentralWidget(PageControl);
@@ -88,6 +92,7 @@ void TFMain::FormCreate() {
   connect(cbPlayerRetroArch, activated, this, &TFMain::cbPlayerRetroArchClick);
   connect(cbSystemeMame, activated, this, &TFMain::cbSystemeMameClick);
   connect(cbPlayerMame, activated, this, &TFMain::cbPlayerMameClick);
+  connect(btnApplyMame, &QPushButton::clicked, this, &TFMain::btnApplyMameClick);
   TabHyperspin = pages_[0];
   TabRetroArch = pages_[1];
   TabMame = pages_[2];
@@ -128,6 +133,9 @@ void TFMain::FormCreate() {
   };
   Hook().OnHookKeyUp = [this](int code) { return capture_.HookKeyUp(code); };
   Hook().OnHookKeyDown = [this](int code) { return capture_.HookKeyDown(code); };
+  Hook().OnHookKeyDecide = [this](int code, bool pressed) {
+    return capture_.WouldHandleKey(code, pressed);
+  };
   Hook().LoadHook(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
                   *env_.boxes);
   Hook().SetHookActive(true);
@@ -139,14 +147,14 @@ void TFMain::FormCreate() {
 void TFMain::BuildMenus() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("Menu"));
   Assitant1 = menu->addAction(QStringLiteral("Assitant"));
-  Assitant1->setEnabled(false);  // the wizard comes with its own work
+  Assitant1->setEnabled(false);  // this version has no wizard
   menu->addSeparator();
   Quitter1 = menu->addAction(QStringLiteral("Quitter"), this, &TFMain::Quitter1Click);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("Outils"));
   QMenu* general = tools->addMenu(QStringLiteral("Général"));
   IDdesjoysticks1 = general->addAction(QStringLiteral("ID des joysticks"));
-  IDdesjoysticks1->setEnabled(false);  // the identifier dialog comes with its own work
+  IDdesjoysticks1->setEnabled(false);  // this version has no identifier dialog
   general->addSeparator();
   Restorerlesfichiers1 = general->addAction(QStringLiteral("Restaurer les fichiers "), this,
                                             &TFMain::Restorerlesfichiers1Click);
@@ -177,33 +185,14 @@ void TFMain::BuildCredits() {
   }
 }
 
-bool TFMain::LoadTable(const char* file, KeyNameTable& into, KeyNameTable* playerLines) {
-  try {
-    LoadedTable t = LoadKeyNameTable(env_.paths.settingsDir + file, playerLines != nullptr);
-    into = std::move(t.lines);
-    if (playerLines) *playerLines = std::move(t.playerLines);
-    return true;
-  } catch (const FileError& e) {
-    // The window goes on: that table stays empty and its target refuses keys with its message.
-    env_.boxes->Error(OpenErrorText(e));
-    return false;
-  }
-}
-
 void TFMain::LoadProgramSettings() {
   settings_ = ProgramSettings::Load(env_.paths);
   setWindowTitle(windowTitle() + QStringLiteral(" - ") + ToQString(settings_.boxName));
-  LoadTable("RLKey2Vkey.txt", tables_.launcherKeys);
-  tabs_[0]->FillSystemList();
-  LoadTable("RKey2Vkey.txt", tables_.retroArchKeys);
-  LoadTable("RetroArchUIkey.txt", tables_.retroArchUi);
-  tabs_[1]->FillSystemList();
-  mameIni_ = settings_.boxDir + (AnsiUpperCase(settings_.boxName) == "DEVUDED"
-                                     ? "Emulators\\MAME\\ini\\mame.ini"
-                                     : "Emulators\\MAME\\mame.ini");
-  LoadTable("MKey2Vkey.txt", tables_.mameKeys);
-  LoadTable("MameUIkey.txt", tables_.mameUi, &tables_.mamePlayerUi);
-  tabs_[2]->FillSystemList();
+  // A table that cannot be read stays empty: its target refuses keys with its own message.
+  tables_ = LoadKeyNameTables(env_.paths.settingsDir,
+                              [this](const FileError& e) { env_.boxes->Error(OpenErrorText(e)); });
+  mameIni_ = settings_.MameIniPath();
+  for (auto& tab : tabs_) tab->FillSystemList();
 }
 
 void TFMain::PageControlChange() {
@@ -253,6 +242,9 @@ void TFMain::cbSystemeMameClick() {
 void TFMain::cbPlayerMameClick() {
   pages_[2]->PlayerClick();
 }
+void TFMain::btnApplyMameClick() {
+  pages_[2]->ApplyClick();
+}
 
 void TFMain::TimerJoyTimer() {
   Joysticks().PollJoysticks();
@@ -288,17 +280,7 @@ bool TFMain::FormCloseQuery() {
     TargetTab& tab = *tabs_[i];
     if (!tab.modified) continue;
     PageControl->setCurrentIndex(static_cast<int>(i));
-    MsgAnswer a =
-        env_.boxes->Show(MsgKind::Confirmation, Ansi(questions[i]), MsgButtons::YesNoCancel);
-    if (a == MsgAnswer::Yes) {
-      tab.Save(true);
-    } else if (a == MsgAnswer::No) {
-      tab.modified = false;
-    } else {
-      tab.selectedIndex = tab.loadedIndex;
-      if (tab.changed) tab.changed();
-      return false;
-    }
+    if (!tab.ConfirmLeave(Ansi(questions[i]))) return false;
   }
   return true;
 }
@@ -330,6 +312,7 @@ void TFMain::FormClose() {
   Hook().UnloadHook();
   Hook().OnHookKeyDown = nullptr;
   Hook().OnHookKeyUp = nullptr;
+  Hook().OnHookKeyDecide = nullptr;
   if (LiveObjects() != 0)
     env_.boxes->Error("Nombre de pointeur incorrecte : " + std::to_string(LiveObjects()));
 }

@@ -14,6 +14,8 @@
 #include "common/registry.h"
 #include "core/capture.h"
 #include "core/frontend_tab.h"
+#include "core/mame_tab.h"
+#include "core/mame_tokens.h"
 #include "core/target_tab.h"
 
 class QAction;
@@ -34,6 +36,7 @@ struct MainEnvironment {
   JoystickBackend* joystickBackend = nullptr;
   Registry* registry = nullptr;
   bool recordJoystickModels = false;
+  // The user's keyboard layout and the reference one, for the targets that name keys by place.
   KeyboardLayouts* layouts = nullptr;
   // The key sources of this platform, made when the hook is loaded.
   std::function<std::vector<std::unique_ptr<KeySource>>()> keySources;
@@ -53,7 +56,7 @@ class TFMain : public QMainWindow, public CaptureHost {
 
   FrontendTab& frontend() { return *frontend_; }
   TargetTab& retroArch() { return *tabs_[1]; }
-  TargetTab& mame() { return *tabs_[2]; }
+  MameTab& mame() { return *mame_; }
   TargetTabWidget* tabWidget(int i) { return pages_[static_cast<size_t>(i)]; }
   CaptureController& capture() { return capture_; }
   const ProgramSettings& settings() const { return settings_; }
@@ -102,6 +105,7 @@ class TFMain : public QMainWindow, public CaptureHost {
   void cbPlayerRetroArchClick();
   void cbSystemeMameClick();
   void cbPlayerMameClick();
+  void btnApplyMameClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -111,7 +115,6 @@ class TFMain : public QMainWindow, public CaptureHost {
   void BuildMenus();
   void BuildCredits();
   void LoadProgramSettings();
-  bool LoadTable(const char* file, KeyNameTable& into, KeyNameTable* playerLines = nullptr);
   bool FormCloseQuery();
   void FormClose();
 
@@ -123,6 +126,9 @@ class TFMain : public QMainWindow, public CaptureHost {
   std::vector<std::unique_ptr<TargetProfile>> profiles_;
   std::vector<std::unique_ptr<TargetTab>> tabs_;
   FrontendTab* frontend_ = nullptr;
+  MameTab* mame_ = nullptr;
+  std::unique_ptr<MameTokens> mameTokens_;
+  ShippedLayouts fallbackLayouts_{LayoutId::US};  // when the environment gives none
   std::vector<TargetTabWidget*> pages_;
   std::string mameIni_;
   bool skipQuestions_ = false;

@@ -1,0 +1,95 @@
+// The MAME tab: the default system, drivers and layout systems of Mame.ini and MamePerso.ini,
+// their bindings as MAME port sequences, and MAME's controller file (Stickwell.cfg) with the
+// ctrlr line of mame.ini that makes MAME load it.
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/backup.h"
+#include "core/advanced_config.h"
+#include "core/mame_tokens.h"
+#include "core/name_value_list.h"
+#include "core/target_tab.h"
+
+namespace stickwell {
+
+class MameTab : public TargetTab {
+ public:
+  MameTab(TabContext& context, TargetProfile& mameIni, TargetProfile& mamePerso,
+          MameTokens& tokens);
+
+  void FillSystemList() override;
+  bool LoadSystem(int index) override { return LoadMameSystem(index); }
+  bool Save(bool takeLabels) override { return SaveMameBindings(takeLabels); }
+  bool CanSave() const override { return true; }
+
+  bool LoadMameSystem(int index);
+  // Writes the loaded system into its controller file; false (with the reason shown) when the
+  // file could not be read or written; the modified mark then stays.
+  bool SaveMameBindings(bool takeLabels);
+
+  // The advanced list: the default system's inputs without a label on the picture.
+  bool AdvancedAvailable() const override { return loadedIndex == 0 && saveEnabled; }
+  std::vector<AdvancedRow> AdvancedRows() override;
+  void StoreAdvancedRows(const std::vector<AdvancedRow>& rows) override;
+
+  // Systems from this index on come from MamePerso.ini (the user's own).
+  int builtInCount() const { return builtInCount_; }
+  bool CanDeleteSystem() const { return selectedIndex >= builtInCount_; }
+
+  // The system's bindings: port type (with " DEC"/" INC" for an analog port's sequences) to
+  // MAME sequence, in the order the ports are written.
+  NameValueList MameBindings;
+  std::vector<std::string> MameFunctionNames;
+  std::string section;
+  std::string MameSystemName;
+  std::string MameCtrlrFile;
+
+  std::string ControllerFilePath() const;
+  std::string LayoutFilePath() const;
+
+ protected:
+  std::string ConvertKey(int& code) override { return tokens_.MameKeyToToken(code); }
+  std::string ConvertJoystick(int& code) override { return tokens_.MameJoyToToken(code); }
+
+ private:
+  // Setting an empty sequence removes the entry.
+  void SetBinding(std::string_view name, const std::string& sequence);
+  // The code a sequence read from a file shows; a blank sequence becomes "NONE".
+  int CodeOfSequence(std::string& sequence);
+  std::string TokenOfCode(int code);
+  void ReadControllerFile();
+  // Rewrites the system's input element; throws FileError.
+  void WriteControllerFile();
+  TargetProfile& ProfileOf(int index);
+
+  TargetProfile& mameIni_;
+  TargetProfile& mamePerso_;
+  MameTokens& tokens_;
+  int builtInCount_ = 0;
+};
+
+// The system name MAME's files use for a profile section: "default..." as it is, a driver with
+// its source file's extension (".cpp" in a DEVUDED box, ".c" in older boxes).
+std::string MameSystemNameOf(const std::string& section, const std::string& boxName);
+
+// The first child of parent named name whose attribute equals value, appended when missing.
+pugi::xml_node FindOrAddChild(pugi::xml_node parent, const char* name, const char* attribute,
+                              const std::string& value);
+
+// An empty MAME cfg file holding one system; throws FileError.
+void CreateMameCfgFile(const std::string& path, const std::string& systemName);
+
+// Points the ctrlr line of mame.ini to Stickwell.cfg (backed up first); a file without such a
+// line stays as it is. Throws FileError when mame.ini cannot be read or written.
+void SetMameCtrlrLine(const std::string& mameIniPath, Backups& backups);
+
+// Parses a MAME cfg file; throws FileError naming the file when it cannot be read or parsed.
+void LoadMameCfgDocument(const std::string& path, pugi::xml_document& doc);
+// Writes a cfg document tab-indented through the atomic write; throws FileError.
+void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc);
+
+}  // namespace stickwell

@@ -1,0 +1,415 @@
+#include "core/retroarch_tab.h"
+
+#include <algorithm>
+
+#include "common/ansi.h"
+#include "common/backup.h"
+#include "common/files.h"
+#include "common/input_code.h"
+#include "common/joystick.h"
+#include "common/key_name_table.h"
+#include "common/text.h"
+#include "core/capture.h"
+
+namespace stickwell {
+
+namespace {
+
+constexpr char kPlayerPrefix[] = "input_player";
+// Hat directions 0, 2, 4 and 6 (north, east, south, west) as RetroArch spells them.
+constexpr const char* kHatWords[4] = {"up", "right", "down", "left"};
+// Keys whose missing entry is no loss: the settings every save sets where the file has them.
+constexpr const char* kSettingsTheSaveSets[] = {"input_exit_emulator", "input_autodetect_enable",
+                                                "config_save_on_exit", "input_max_users"};
+// At most this many missing keys are named in the warning.
+constexpr size_t kMissingNamed = 8;
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string WithoutQuotes(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '"') out += c;
+  return out;
+}
+
+bool StartsWithText(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && SameText(text.substr(0, head.size()), head);
+}
+
+// A value that binds nothing: "nul" (with or without its quotes) or nothing at all. RetroArch
+// itself reads an unquoted value as the quoted one.
+bool IsNul(std::string_view value) {
+  std::string v = Trim(value);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  return v.empty() || v == "nul";
+}
+
+// The number a value's digits give, 0 when they give none (as the file format asks).
+int NumberOr0(std::string_view digits) {
+  int n = 0;
+  return TryParseInt(Trim(digits), n) ? n : 0;
+}
+
+// Splits a file into lines, each with its own end, so that a save gives back every byte it
+// does not rewrite: LF, CRLF and lone CR files (and a mix of them) stay as they were.
+void SplitLines(const std::string& text, std::vector<std::string>& lines,
+                std::vector<std::string>& ends) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      ends.emplace_back();
+      return;
+    }
+    size_t next = end + 1;
+    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    lines.push_back(text.substr(start, end - start));
+    ends.push_back(text.substr(end, next - end));
+    start = next;
+  }
+}
+
+// The name and value of a key line; false for a comment, a blank line or a line with no name.
+bool SplitKeyLine(const std::string& line, std::string& name, std::string& value) {
+  std::string trimmed = Trim(line);
+  if (trimmed.empty() || trimmed[0] == '#') return false;
+  size_t eq = trimmed.find('=');
+  if (eq == std::string::npos) return false;
+  name = Trim(std::string_view(trimmed).substr(0, eq));
+  value = Trim(std::string_view(trimmed).substr(eq + 1));
+  return !name.empty();
+}
+
+bool IsSignedAxisValue(const std::string& value) {
+  return value.size() > 1 && (value[1] == '+' || value[1] == '-');
+}
+
+}  // namespace
+
+RetroArchTab::RetroArchTab(TabContext& context, TargetProfile& profile, KeyboardLayouts& layouts)
+    : TargetTab(context, "RetroArch"), profile_(profile), layouts_(layouts) {
+  PlayerJoysticks.fill(-1);
+}
+
+void RetroArchTab::FillSystemList() {
+  systems = ReadSystemList(profile_, ctx_.boxes);
+  Changed();
+  if (!systems.empty()) SystemPicked(0);
+}
+
+std::string RetroArchTab::ConfigFilePath() const {
+  return ctx_.settings.boxDir + profile_.CoreConfigFile(section_);
+}
+
+int RetroArchTab::Players() const {
+  return std::clamp(std::min(ctx_.settings.nbPlayers, maxPlayers), 0, kRetroArchUsers);
+}
+
+bool RetroArchTab::LoadRetroArchSystem(int index) {
+  if (index < 0 || index >= static_cast<int>(systems.size())) return false;
+  ctx_.capture.StopBindingCapture();
+  loadedIndex = index;
+  selectedIndex = index;
+  labels.clear();
+  playerItems.clear();
+  picturePath.clear();
+  if (picture) picture->Clear();
+  saveEnabled = false;
+  modified = false;
+  loaded_ = false;
+  RetroArchFunctionNames.clear();
+  RetroArchBindings.Clear();
+  RetroArchConfigLines.clear();
+  lineInfo_.clear();
+  PlayerJoysticks.fill(-1);
+  section_ = systems[static_cast<size_t>(index)].section;
+  Changed();
+
+  const std::string path = ConfigFilePath();
+  std::string text;
+  try {
+    text = ReadWholeFile(path);
+  } catch (const FileError&) {
+    ctx_.boxes.Error(Ansi("Impossible de charger le fichier core\r") + path);
+    return false;
+  }
+  Backups(ctx_.settings.boxDir, ctx_.paths.backupDir, ctx_.boxes).BackupFile(path);
+
+  std::vector<std::string> ends;
+  SplitLines(text, RetroArchConfigLines, ends);
+  lineInfo_.reserve(RetroArchConfigLines.size());
+  for (size_t i = 0; i < RetroArchConfigLines.size(); ++i) {
+    std::string name, value;
+    bool key = SplitKeyLine(RetroArchConfigLines[i], name, value);
+    lineInfo_.push_back({ends[i], key});
+    RetroArchBindings.Append(key ? name : std::string(), key ? value : std::string());
+  }
+  loaded_ = true;
+
+  if (!BuildButtonLayout(profile_, index, section_, [this](const std::string& name) {
+        RetroArchFunctionNames.push_back(name);
+        return Binding{};
+      }))
+    return false;
+  // The layout gives each label its player; the player's joypad index is what a joypad
+  // value refers to.
+  for (BindingLabel& l : labels) {
+    Binding b = BindingOf(l.functionName, l.player + 1);
+    l.tag = b.code;
+    l.caption = InputDisplayName(b.code);
+    l.hint = LabelHint(b.code, b.text);
+  }
+  UpdatePlayerJoysticks();
+  MarkCollisions(labels);
+  Changed();
+  return true;
+}
+
+int RetroArchTab::JoypadIndexOf(int player) const {
+  std::string v = WithoutQuotes(
+      RetroArchBindings.Get(kPlayerPrefix + std::to_string(player) + "_joypad_index"));
+  int j = NumberOr0(v);
+  // An InputCode holds joysticks 0 to 9 only.
+  return j >= 0 && j <= 9 ? j : 0;
+}
+
+Binding RetroArchTab::BindingOf(const std::string& function, int player) {
+  std::string key = Trim(RetroArchBindings.Get(function));
+  if (!IsNul(key)) {
+    int code = RetroArchValueToKey(key);
+    if (code != 0) return {code, key};
+  }
+  // A key RetroArch does not know reads as no key there, so the joypad binding counts.
+  std::string joy = Trim(RetroArchBindings.Get(function + "_btn"));
+  if (IsNul(joy)) joy = Trim(RetroArchBindings.Get(function + "_axis"));
+  int code = RetroArchValueToJoy(joy, JoypadIndexOf(player));
+  if (code != 0) return {code, joy};
+  if (!IsNul(key)) return {0, key};
+  return {0, IsNul(joy) ? std::string(kRetroArchNul) : joy};
+}
+
+int RetroArchTab::RetroArchValueToKey(std::string& value) {
+  if (Trim(value).empty()) value = kRetroArchNul;
+  std::string name = Trim(value);
+  int reference = LookupKeyCode(ctx_.tables.retroArchKeys, name);
+  // RetroArch takes a value without its quotes as well.
+  if (reference == 0 && !name.empty() && name.front() != '"')
+    reference = LookupKeyCode(ctx_.tables.retroArchKeys, Quoted(name));
+  if (reference == 0) return 0;
+  return CarryFromReference(reference, layouts_);
+}
+
+int RetroArchTab::RetroArchValueToJoy(const std::string& value, int joystick) {
+  if (IsNul(value)) return 0;
+  std::string v = Trim(WithoutQuotes(value));
+  const int base = kJoystickBase + joystick * 1000000;
+  if (v[0] == '+' || v[0] == '-') {
+    int axis = NumberOr0(std::string_view(v).substr(1));
+    if (axis < 0 || axis > 99) return 0;  // no InputCode holds it
+    return base + static_cast<int>(JoystickControlKind::Axis) * 10000 + (v[0] == '-' ? 100 : 0) +
+           axis;
+  }
+  if (v[0] == 'h') {
+    int hat = v.size() > 1 && v[1] >= '0' && v[1] <= '9' ? v[1] - '0' : 0;
+    std::string_view word = v.size() > 2 ? std::string_view(v).substr(2) : std::string_view();
+    int direction = word == "right" ? 2 : word == "down" ? 4 : word == "left" ? 6 : 0;
+    return base + static_cast<int>(JoystickControlKind::Hat) * 10000 + hat * 100 + direction;
+  }
+  int button = NumberOr0(v);
+  if (button < 0 || button > 99) return 0;
+  return base + button;
+}
+
+std::string RetroArchTab::Refuse(int& code) {
+  ctx_.boxes.Error(Ansi("Touche non gérée par RetroArch"));
+  code = 0;
+  return kRetroArchNul;
+}
+
+std::string RetroArchTab::RetroArchKeyToValue(int& code) {
+  int reference = CarryToReference(code, layouts_);
+  // A key the user's layout has no place for carries to 0, which names no key at all.
+  if (code != 0 && reference == 0) return Refuse(code);
+  if (std::optional<std::string> name = LookupKeyName(ctx_.tables.retroArchKeys, reference))
+    return *name;
+  return Refuse(code);
+}
+
+std::string RetroArchTab::RetroArchJoyToValue(int& code) {
+  if (!IsJoystickCode(code)) {
+    code = 0;
+    return kRetroArchNul;
+  }
+  JoystickControl c = UnpackJoystickCode(code);
+  switch (c.kind) {
+    case JoystickControlKind::Button:
+      return Quoted(std::to_string(c.index));
+    case JoystickControlKind::Axis:
+      return Quoted((c.sub == 0 ? "+" : "-") + std::to_string(c.index));
+    case JoystickControlKind::Hat:
+      // RetroArch has no diagonal.
+      if (c.index % 2 != 0 || c.index > 6) return Refuse(code);
+      return Quoted("h" + std::to_string(c.sub) + kHatWords[c.index / 2]);
+  }
+  return Refuse(code);
+}
+
+void RetroArchTab::UpdatePlayerJoysticks() {
+  PlayerJoysticks.fill(-1);
+  const int players = Players();
+  for (const BindingLabel& l : labels) {
+    if (l.player < 0 || l.player >= players || !IsJoystickCode(l.tag)) continue;
+    int& j = PlayerJoysticks[static_cast<size_t>(l.player)];
+    if (j == -1) j = UnpackJoystickCode(l.tag).joystick;
+  }
+}
+
+bool RetroArchTab::JoystickAllowedForPlayer(int code) const {
+  if (code == ctx_.capture.clearKey()) return true;
+  // The label under capture tells whose it is; the player list says the same while it is shown.
+  int label = CaptureLabel();
+  int p = label >= 0 ? labels[static_cast<size_t>(label)].player : selectedPlayer;
+  if (p < 0 || p >= kRetroArchUsers) return false;
+  int j = UnpackJoystickCode(code).joystick;
+  int own = PlayerJoysticks[static_cast<size_t>(p)];
+  if (j == own) return true;
+  if (own != -1) return false;
+  for (int q = 0; q < Players(); ++q)
+    if (PlayerJoysticks[static_cast<size_t>(q)] == j) return false;
+  return true;
+}
+
+bool RetroArchTab::JoystickCaptured(const JoystickEvent& event) {
+  if (!ctx_.capture.host().Polling() || !event.released || CaptureLabel() < 0) return false;
+  int code = PackJoystickCode(event.control);
+  // A control of another player's joystick is no mistake worth a message: it is ignored.
+  if (!JoystickAllowedForPlayer(code)) return false;
+  return RunCapture(code);
+}
+
+void RetroArchTab::Accepted(int, int) {
+  UpdatePlayerJoysticks();
+}
+
+bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
+  ctx_.capture.StopBindingCapture();
+  // Without labels a save from the tab would clear every binding of the file.
+  if (!loaded_ || (takeLabels && !saveEnabled)) return false;
+  const int players = Players();
+  NameValueList& b = RetroArchBindings;
+  if (takeLabels) {
+    UpdatePlayerJoysticks();
+    for (const NameValueList::Entry& e : std::vector<NameValueList::Entry>(b.entries()))
+      if (StartsWithText(e.first, kPlayerPrefix) && FindText(e.first, "_analog_dpad_mode") ==
+                                                        std::string::npos)
+        b.Set(e.first, kRetroArchNul);
+  }
+  for (int p = 1; p <= kRetroArchUsers; ++p)
+    b.Set("input_libretro_device_p" + std::to_string(p), Quoted(p <= players ? "1" : "0"));
+  b.Set("input_exit_emulator", kRetroArchNul);
+  b.Set("input_autodetect_enable", Quoted("false"));
+  b.Set("config_save_on_exit", Quoted("true"));
+  b.Set("input_max_users", Quoted(std::to_string(players)));
+  if (takeLabels)
+    for (const BindingLabel& l : labels) {
+      int code = l.tag;
+      if (code < kJoystickBase) {
+        b.Set(l.functionName, RetroArchKeyToValue(code));
+      } else {
+        std::string v = RetroArchJoyToValue(code);
+        b.Set(l.functionName + (IsSignedAxisValue(v) ? "_axis" : "_btn"), v);
+      }
+    }
+  for (int p = 1; p <= players; ++p) {
+    int j = PlayerJoysticks[static_cast<size_t>(p - 1)];
+    b.Set(kPlayerPrefix + std::to_string(p) + "_joypad_index", Quoted(std::to_string(j < 0 ? 0 : j)));
+  }
+
+  // Line i takes entry i; keys the file lacks are not added.
+  const std::vector<NameValueList::Entry>& entries = b.entries();
+  std::string text;
+  for (size_t i = 0; i < RetroArchConfigLines.size(); ++i) {
+    if (lineInfo_[i].key && i < entries.size())
+      text += entries[i].first + " = " + entries[i].second;
+    else
+      text += RetroArchConfigLines[i];
+    text += lineInfo_[i].eol;
+  }
+  const std::string path = ConfigFilePath();
+  try {
+    WriteWholeFile(path, text);
+  } catch (const FileError& e) {
+    ctx_.boxes.Error(WriteErrorText(e));
+    return false;
+  }
+  // Written lines are the file now: a second save starts from them.
+  for (size_t i = 0; i < RetroArchConfigLines.size() && i < entries.size(); ++i)
+    if (lineInfo_[i].key) RetroArchConfigLines[i] = entries[i].first + " = " + entries[i].second;
+
+  // A binding whose key the file lacks was not written: say so rather than lose it quietly.
+  std::vector<std::string> missing;
+  for (size_t i = RetroArchConfigLines.size(); i < entries.size(); ++i) {
+    const auto& [name, value] = entries[i];
+    if (IsNul(value) || StartsWithText(name, "input_libretro_device_p") ||
+        (StartsWithText(name, kPlayerPrefix) && FindText(name, "_joypad_index") != std::string::npos))
+      continue;
+    if (std::any_of(std::begin(kSettingsTheSaveSets), std::end(kSettingsTheSaveSets),
+                    [&](const char* s) { return SameText(name, s); }))
+      continue;
+    missing.push_back(name);
+  }
+  modified = false;
+  Changed();
+  if (!missing.empty()) {
+    std::string names;
+    for (size_t i = 0; i < missing.size() && i < kMissingNamed; ++i)
+      names += (i ? ", " : "") + missing[i];
+    if (missing.size() > kMissingNamed) names += ", ...";
+    ctx_.boxes.Warning(Ansi("Ces touches ne sont pas enregistrées : le fichier ") + path +
+                       Ansi(" n'a pas de ligne pour elles.\r") + names);
+  }
+  return true;
+}
+
+std::vector<AdvancedRow> RetroArchTab::AdvancedRows() {
+  std::vector<AdvancedRow> rows;
+  for (const std::string& line : ctx_.tables.retroArchUi) {
+    std::string key = Trim(line);
+    if (key.empty()) continue;
+    std::string v = Trim(RetroArchBindings.Get(key));
+    int code = 0;
+    if (!IsNul(v)) code = RetroArchValueToKey(v);
+    if (code == 0) {
+      std::string joy = Trim(RetroArchBindings.Get(key + "_btn"));
+      if (IsNul(joy)) joy = Trim(RetroArchBindings.Get(key + "_axis"));
+      code = RetroArchValueToJoy(joy, 0);
+    }
+    rows.push_back({key, code, key, false});
+  }
+  return rows;
+}
+
+void RetroArchTab::StoreAdvancedRows(const std::vector<AdvancedRow>& rows) {
+  NameValueList& b = RetroArchBindings;
+  for (const AdvancedRow& r : rows) {
+    const std::string& k = r.key;
+    b.Set(k, kRetroArchNul);
+    b.Set(k + "_btn", kRetroArchNul);
+    b.Set(k + "_axis", kRetroArchNul);
+    int code = r.code;
+    if (code < kJoystickBase) {
+      b.Set(k, RetroArchKeyToValue(code));
+    } else {
+      std::string v = RetroArchJoyToValue(code);
+      b.Set(k + (IsSignedAxisValue(v) ? "_axis" : "_btn"), v);
+    }
+  }
+  modified = true;
+  Changed();
+}
+
+}  // namespace stickwell

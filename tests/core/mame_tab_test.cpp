@@ -1,0 +1,337 @@
+#include "core/mame_tab.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "common/backup.h"
+#include "common/files.h"
+#include "common/hook_bridge.h"
+#include "common/joystick.h"
+#include "common/keyboard_layout.h"
+#include "core/advanced_config.h"
+#include "core/capture.h"
+#include "fake_capture_host.h"
+#include "scripted_joysticks.h"
+#include "scripted_message_boxes.h"
+#include "temp_drives.h"
+
+namespace stickwell {
+namespace {
+
+using testing::ScriptedMessageBoxes;
+using testing::TempDrives;
+
+const char kCtrlr[] = "D:\\DEVUDED\\Emulators\\MAME\\ctrlr\\Stickwell.cfg";
+const char kMameIni[] = "D:\\DEVUDED\\Emulators\\MAME\\ini\\mame.ini";
+
+class MameTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.CopySampleBox('d');
+    program_ = drives_.InstallProgram(
+        'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\nnbPlayers=2\r\n");
+    paths_ = ProgramPaths::FromProgramFile(program_);
+    tables_ = LoadKeyNameTables(paths_.settingsDir);
+    settings_ = ProgramSettings::Load(paths_);
+  }
+  void Open() {
+    tab_ = std::make_unique<MameTab>(ctx_, mameIni_, mamePerso_, tokens_);
+    tab_->FillSystemList();
+  }
+  std::string Host(const std::string& win) { return HostPath(win); }
+  BindingLabel& L(int i) { return tab_->labels[static_cast<size_t>(i)]; }
+  bool Key(int label, int code) {
+    capture_.StartBindingCapture(*tab_, label);
+    return tab_->KeyCaptured(code);
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& [n, v] : tab_->MameBindings.entries()) names.push_back(n);
+    return names;
+  }
+  // The system element of a cfg file, as text.
+  static std::string SystemXml(const std::string& path, const std::string& name) {
+    pugi::xml_document doc;
+    LoadMameCfgDocument(path, doc);
+    for (pugi::xml_node s : doc.child("mameconfig").children("system"))
+      if (name == s.attribute("name").value()) {
+        std::ostringstream out;
+        s.print(out, "", pugi::format_raw);
+        return out.str();
+      }
+    return {};
+  }
+
+  TempDrives drives_;
+  std::string program_;
+  ProgramPaths paths_;
+  ProgramSettings settings_;
+  KeyNameTables tables_;
+  ScriptedMessageBoxes boxes_;
+  testing::FakeCaptureHost host_;
+  HookBridge hook_;
+  JoystickList joysticks_;
+  ShippedLayouts layouts_{LayoutId::French};
+  CaptureController capture_{host_, settings_.escKey};
+  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
+  TargetProfile mameIni_{"C:\\S\\StickwellSettings\\Mame.ini"};
+  TargetProfile mamePerso_{"C:\\S\\StickwellSettings\\MamePerso.ini"};
+  MameTokens tokens_{tables_.mameKeys, layouts_, boxes_};
+  std::unique_ptr<MameTab> tab_;
+};
+
+TEST(MameSystemName, FollowsTheSectionAndTheBox) {
+  struct Case {
+    const char *section, *box, *name;
+  } cases[] = {
+      {"galaxian", "DEVUDED", "galaxian.cpp"}, {"galaxian", "devuded", "galaxian.cpp"},
+      {"galaxian", "RIVIVAVUV", "galaxian.c"}, {"default", "RIVIVAVUV", "default"},
+      {"default_4", "DEVUDED", "default_4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MameSystemNameOf(c.section, c.box), c.name) << c.section;
+}
+
+TEST_F(MameTabTest, TheDefaultSystemPresetsEveryPlayersInputsThenReadsTheFile) {
+  Open();
+  ASSERT_EQ(tab_->loadedIndex, 0);
+  EXPECT_EQ(tab_->MameSystemName, "default");
+  EXPECT_EQ(tab_->builtInCount(), 7);
+  std::vector<std::string> names = Names();
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+            (std::vector<std::string>{"COIN9", "COIN10", "COIN11", "COIN12"}));
+  // An analog port gives its three entries, for player 1 then player 2.
+  auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n); };
+  ASSERT_NE(at("P1_PADDLE"), names.end());
+  EXPECT_EQ(at("P1_PADDLE DEC"), at("P1_PADDLE") + 1);
+  EXPECT_EQ(at("P1_PADDLE INC"), at("P1_PADDLE") + 2);
+  EXPECT_LT(at("P1_PADDLE INC"), at("P2_PADDLE"));
+  EXPECT_EQ(at("P3_PADDLE"), names.end());
+  // What the controller file holds.
+  EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE"), "JOYCODE_1_XAXIS");
+  EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE DEC"), "KEYCODE_LEFT");
+  EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE INC"), "KEYCODE_RIGHT");
+  EXPECT_EQ(tab_->MameBindings.Get("P2_PADDLE"), "NONE");
+  EXPECT_EQ(L(0).tag, 38);
+  EXPECT_EQ(L(0).caption, "Haut");
+  EXPECT_EQ(L(0).hint, "Haut->KEYCODE_UP");
+  EXPECT_EQ(L(1).hint, "->NONE");  // nothing in the file, nothing preset: NONE
+  EXPECT_TRUE(tab_->AdvancedAvailable());
+  EXPECT_EQ(tab_->labels.size(), 24u);  // 12 labels for each of 2 players
+}
+
+TEST_F(MameTabTest, ADriverSystemReadsOnlyTheFirstOfItsName) {
+  std::string cfg = ReadWholeFile(kCtrlr);
+  cfg.insert(cfg.find("</mameconfig>"),
+             "\t<system name=\"neogeo.cpp\"><input><port type=\"P1_BUTTON1\">"
+             "<newseq type=\"standard\">KEYCODE_Z</newseq></port></input></system>\r\n");
+  WriteWholeFile(kCtrlr, cfg);
+  Open();
+  tab_->SystemPicked(6);
+  EXPECT_EQ(tab_->MameSystemName, "neogeo.cpp");
+  EXPECT_FALSE(tab_->AdvancedAvailable());
+  EXPECT_EQ(tab_->MameBindings.Get("P1_BUTTON1"), "JOYCODE_1_BUTTON1");
+  EXPECT_EQ(tab_->MameBindings.Get("COIN9"), "");  // presets are for the default system only
+  EXPECT_TRUE(Key(4, 81));                         // P1_BUTTON1: the key reading A
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(L(4).hint, "Q->KEYCODE_A");
+  pugi::xml_document doc;
+  LoadMameCfgDocument(kCtrlr, doc);
+  std::vector<std::string> buttons;
+  for (pugi::xml_node s : doc.child("mameconfig").children("system"))
+    if (std::string(s.attribute("name").value()) == "neogeo.cpp")
+      buttons.push_back(
+          s.child("input").find_child_by_attribute("type", "P1_BUTTON1").child_value("newseq"));
+  EXPECT_EQ(buttons, (std::vector<std::string>{"KEYCODE_A", "KEYCODE_Z"}));
+}
+
+TEST_F(MameTabTest, ASaveRewritesOnlyItsInputAndKeepsEverythingElse) {
+  Open();
+  EXPECT_TRUE(Key(4, 32));        // P1_BUTTON1: Space
+  EXPECT_TRUE(Key(10, 49));       // START1, which is also P1_START
+  EXPECT_TRUE(Key(12 + 10, 50));  // player 2's START2 and P2_START
+  EXPECT_TRUE(Key(11, 53));       // COIN1
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_FALSE(tab_->modified);
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+  std::string def = SystemXml(kCtrlr, "default");
+  EXPECT_NE(def.find("<crosshairs><crosshair player=\"0\" mode=\"1\""), std::string::npos) << def;
+  EXPECT_NE(SystemXml(kCtrlr, "neogeo.cpp").find("JOYCODE_1_BUTTON2"), std::string::npos);
+  // One port for the analog input, its sequences in the list's order.
+  EXPECT_NE(def.find("<port type=\"P1_PADDLE\"><newseq type=\"standard\">JOYCODE_1_XAXIS</newseq>"
+                     "<newseq type=\"decrement\">KEYCODE_LEFT</newseq><newseq "
+                     "type=\"increment\">KEYCODE_RIGHT</newseq></port>"),
+            std::string::npos);
+  auto seq = [&](const char* port) {
+    pugi::xml_document doc;
+    LoadMameCfgDocument(kCtrlr, doc);
+    return std::string(doc.child("mameconfig")
+                           .find_child_by_attribute("system", "name", "default")
+                           .child("input")
+                           .find_child_by_attribute("port", "type", port)
+                           .child_value("newseq"));
+  };
+  EXPECT_EQ(seq("P1_BUTTON1"), "KEYCODE_SPACE");
+  EXPECT_EQ(seq("P1_START"), "KEYCODE_1");
+  EXPECT_EQ(seq("P2_START"), "KEYCODE_2");
+  EXPECT_EQ(seq("UI_CONFIGURE"), "KEYCODE_1 KEYCODE_2");
+  EXPECT_EQ(seq("UI_CANCEL"), "NONE");
+  EXPECT_EQ(IniFile(paths_.programIni).ReadString("Config", "MameCoin", ""), "KEYCODE_5");
+  EXPECT_EQ(settings_.mameCoin, "KEYCODE_5");
+  // The input element is written whole each time: a second save gives the same file.
+  std::string once = ReadWholeFile(kCtrlr);
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(ReadWholeFile(kCtrlr), once);
+}
+
+TEST_F(MameTabTest, TheMenuCombinationNeedsBothHalves) {
+  Open();
+  EXPECT_TRUE(Key(10, 49));  // P1_START only
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(SystemXml(kCtrlr, "default").find("UI_CONFIGURE"), std::string::npos);
+  EXPECT_EQ(tab_->MameBindings.Get("UI_CONFIGURE"), "");
+  settings_.nbPlayers = 1;  // one player: start + button 1
+  tab_->SystemPicked(0);
+  EXPECT_TRUE(Key(4, 32));
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(tab_->MameBindings.Get("UI_CONFIGURE"), "KEYCODE_1 KEYCODE_SPACE");
+}
+
+TEST_F(MameTabTest, AMissingControllerFileIsCreatedAndMameIsPointedToIt) {
+  std::filesystem::remove(Host(kCtrlr));
+  Open();
+  EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE"), "NONE");  // presets only
+  ASSERT_TRUE(tab_->Save(true));
+  std::string mameIni = ReadWholeFile(kMameIni);
+  EXPECT_NE(mameIni.find("\r\nctrlr                     Stickwell\r\n"), std::string::npos);
+  EXPECT_EQ(mameIni.find("ctrlr                     NULL"), std::string::npos);
+  EXPECT_TRUE(FileExists("C:\\S\\StickwellSettings\\save\\Emulators\\MAME\\ini\\mame.ini"));
+  EXPECT_NE(SystemXml(kCtrlr, "default").find("UI_CANCEL"), std::string::npos);
+}
+
+TEST(MameCfgTemplate, HoldsExactlySixLines) {
+  TempDrives drives;
+  drives.MapDrive('d');
+  CreateMameCfgFile("D:\\t.cfg", "default_4");
+  EXPECT_EQ(ReadWholeFile("D:\\t.cfg"),
+            "<?xml version=\"1.0\"?>\r\n"
+            "<!-- This file is autogenerated; comments and unknown tags will be stripped -->\r\n"
+            "<mameconfig version=\"10\">\r\n"
+            "\t<system name=\"default_4\">\r\n"
+            "\t</system>\r\n"
+            "</mameconfig>\r\n");
+}
+
+TEST(MameCtrlrLine, OnlyTheFirstCtrlrLineChanges) {
+  TempDrives drives;
+  drives.MapDrive('d');
+  ScriptedMessageBoxes boxes;
+  Backups backups("D:\\", "D:\\save\\", boxes);
+  struct Case {
+    const char *before, *after;
+  } cases[] = {
+      {"a 1\r\nctrlr    NULL\r\nctrlr  x\r\n",
+       "a 1\r\nctrlr                     Stickwell\r\nctrlr  x\r\n"},
+      {"ctrlr NULL", "ctrlr                     Stickwell"},
+      {"ctrlrpath ctrlr\r\nCTRLR x\r\n", "ctrlrpath ctrlr\r\nCTRLR x\r\n"},  // no such line
+      {"x\nctrlr y\n", "x\nctrlr                     Stickwell\n"},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile("D:\\mame.ini", c.before);
+    SetMameCtrlrLine("D:\\mame.ini", backups);
+    EXPECT_EQ(ReadWholeFile("D:\\mame.ini"), c.after) << c.before;
+  }
+  EXPECT_THROW(SetMameCtrlrLine("D:\\missing.ini", backups), FileError);
+}
+
+TEST_F(MameTabTest, FilesThatCannotBeUsedStopTheSaveWithTheirReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* expectedInMessage;
+  } cases[] = {
+      {"not XML", [] { WriteWholeFile(kCtrlr, "<mameconfig><system"); }, kCtrlr},
+      {"no mameconfig", [] { WriteWholeFile(kCtrlr, "<?xml version=\"1.0\"?><other/>"); },
+       "mameconfig"},
+      {"read-only controller file", [this] { chmod(Host(kCtrlr).c_str(), 0444); }, kCtrlr},
+      {"controller file missing, mame.ini missing",
+       [this] {
+         std::filesystem::remove(Host(kCtrlr));
+         std::filesystem::remove(Host(kMameIni));
+       },
+       kMameIni},
+  };
+  const std::string sample = testing::SourceDir() + "/examples/box/DEVUDED/Emulators/MAME/";
+  for (const Case& c : cases) {
+    TempDrives::WriteHostFile(Host(kCtrlr),
+                              TempDrives::ReadHostFile(sample + "ctrlr/Stickwell.cfg"));
+    TempDrives::WriteHostFile(Host(kMameIni), TempDrives::ReadHostFile(sample + "ini/mame.ini"));
+    c.spoil();
+    std::string before = FileExists(kCtrlr) ? ReadWholeFile(kCtrlr) : "";
+    Open();  // a file it cannot read shows nothing at load
+    EXPECT_TRUE(boxes_.shown.empty()) << c.what;
+    EXPECT_TRUE(Key(4, 32)) << c.what;
+    EXPECT_FALSE(tab_->Save(true)) << c.what;
+    ASSERT_EQ(boxes_.shown.size(), 1u) << c.what;
+    EXPECT_NE(boxes_.shown[0].text.find(c.expectedInMessage), std::string::npos)
+        << c.what << ": " << boxes_.shown[0].text;
+    EXPECT_TRUE(tab_->modified) << c.what;
+    EXPECT_EQ(FileExists(kCtrlr) ? ReadWholeFile(kCtrlr) : "", before) << c.what;
+    EXPECT_EQ(IniFile(paths_.programIni).ReadString("Config", "MameCoin", "-"), "-") << c.what;
+    boxes_.shown.clear();
+    if (FileExists(kCtrlr)) chmod(Host(kCtrlr).c_str(), 0644);
+  }
+}
+
+TEST_F(MameTabTest, TheAdvancedListCoversEveryInputAndStoresWhatOkGives) {
+  Open();
+  std::vector<AdvancedRow> rows = tab_->AdvancedRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].key, "UI_CONFIGURE");
+  EXPECT_FALSE(rows[0].analogOnly);
+  auto find = [&](const std::string& key) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [&](const AdvancedRow& r) { return r.key == key; });
+  };
+  auto paddle = find("P1_PADDLE");
+  ASSERT_NE(paddle, rows.end());
+  EXPECT_TRUE(paddle->analogOnly);
+  EXPECT_EQ(paddle->code, 10010200);  // the whole X axis of joystick 1
+  EXPECT_EQ((paddle + 1)->key, "P1_PADDLE DEC");
+  EXPECT_FALSE((paddle + 1)->analogOnly);
+  EXPECT_EQ((paddle + 1)->code, 37);
+  EXPECT_EQ((paddle + 2)->key, "P1_PADDLE INC");
+  EXPECT_NE(find("P2_PADDLE"), rows.end());
+  EXPECT_EQ(find("P3_PADDLE"), rows.end());
+
+  paddle->code = 10010201;  // the Y axis, whole
+  (paddle + 1)->code = 0;
+  tab_->StoreAdvancedRows(rows);
+  EXPECT_TRUE(tab_->modified);
+  EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE"), "JOYCODE_1_YAXIS");
+  EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE DEC"), "NONE");
+}
+
+TEST_F(MameTabTest, CapturesConvertAndRefuse) {
+  Open();
+  EXPECT_TRUE(Key(5, 27));  // the clear key: NONE
+  EXPECT_EQ(L(5).tag, 0);
+  EXPECT_EQ(L(5).hint, "->NONE");
+  capture_.StartBindingCapture(*tab_, 6);
+  EXPECT_TRUE(tab_->JoystickCaptured(testing::Released(0, testing::kHat, 2, 1)));
+  EXPECT_EQ(L(6).hint, "J1 Pov2 E->JOYCODE_1_HAT2RIGHT");
+  capture_.StartBindingCapture(*tab_, 7);
+  EXPECT_FALSE(tab_->JoystickCaptured(testing::Released(0, testing::kHat, 1, 0)));  // diagonal
+  EXPECT_EQ(boxes_.Texts().back(),
+            "Touche non g\xE9r\xE9"
+            "e par MAME");
+  EXPECT_TRUE(capture_.CaptureOpen());
+  EXPECT_FALSE(tab_->KeyCaptured(255));  // no MAME key
+  EXPECT_TRUE(capture_.CaptureOpen());
+}
+
+}  // namespace
+}  // namespace stickwell

@@ -1,0 +1,42 @@
+// Runs the real MAME on a controller file: headless, bounded in time, in a temporary folder of
+// its own (home, cfg, nvram and every other output there), so nothing of the user's MAME is
+// read or changed. A short Lua script reports what MAME made of the file.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace stickwell::testing {
+
+struct MameRun {
+  bool started = false;   // the binary could be started
+  bool timedOut = false;  // killed at the time limit
+  int exitStatus = -1;    // exit code, or 128 + the signal that ended it
+  // MAME loaded the machine and the file, ran the report to its end and exited with 0.
+  bool completed = false;
+  std::string output;  // everything MAME printed, standard error included
+  // Tokens MAME refused while reading the file ("Dropping invalid input token ...").
+  std::vector<std::string> dropped;
+  // Input type ("P1_BUTTON1", "UI_CONFIGURE") -> its standard sequence as MAME holds it once
+  // the file is applied, in MAME's own tokens.
+  std::map<std::string, std::string> sequences;
+  // Key tokens of the keyboards MAME found ("KEYCODE_A", ...). MAME keeps its own default for
+  // a sequence whose every key is missing here, so only these read back as written.
+  std::set<std::string> keyboardItems;
+};
+
+// The mame binary: $STICKWELL_MAME, else "mame" on PATH, else /usr/games/mame (where Debian
+// puts it); empty when there is none.
+std::string FindMame();
+
+// Runs MAME on the machine "pong" (it needs no ROM) with cfgText as its controller file; MAME
+// is killed after timeoutSeconds.
+MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds = 60);
+
+// A controller file in MAME's format: one port of the "default" system per (input type,
+// token) pair, each with that token as its standard sequence.
+std::string MameControllerFile(const std::vector<std::pair<std::string, std::string>>& ports);
+
+}  // namespace stickwell::testing
