@@ -138,6 +138,18 @@ void MameTab::SetBinding(std::string_view name, const std::string& sequence) {
   MameBindings.Set(name, sequence);
 }
 
+bool MameTab::Unreadable(const std::string& sequence) {
+  std::string s = Trim(sequence);
+  if (s.empty() || s == "NONE") return false;
+  if (s.find_first_of(" \t") != std::string::npos) return true;  // several tokens
+  return CodeOfSequence(s) == 0;
+}
+
+void MameTab::Accepted(int label, int) {
+  if (label >= 0 && static_cast<size_t>(label) < touched_.size())
+    touched_[static_cast<size_t>(label)] = true;
+}
+
 int MameTab::CodeOfSequence(std::string& sequence) {
   if (IsJoystickSequence(sequence)) return tokens_.MameTokenToJoy(sequence);
   return tokens_.MameTokenToKey(sequence);
@@ -180,12 +192,18 @@ bool MameTab::LoadMameSystem(int index) {
   }
   if (FileExists(MameCtrlrFile)) ReadControllerFile();
 
-  return BuildButtonLayout(profile, index, section, [this](const std::string& name) {
+  keptSequences_.clear();
+  touched_.clear();
+  bool built = BuildButtonLayout(profile, index, section, [this](const std::string& name) {
     MameFunctionNames.push_back(name);
+    std::string kept = MameBindings.Get(name);
+    keptSequences_.push_back(Unreadable(kept) ? kept : std::string());
     std::string sequence = MameBindings.Get(name);
     int code = CodeOfSequence(sequence);
     return Binding{code, sequence};
   });
+  touched_.assign(keptSequences_.size(), false);
+  return built;
 }
 
 void MameTab::ReadControllerFile() {
@@ -221,6 +239,9 @@ bool MameTab::SaveMameBindings(bool takeLabels) {
   if (takeLabels) {
     for (size_t i = 0; i < labels.size() && i < MameFunctionNames.size(); ++i) {
       const std::string& name = MameFunctionNames[i];
+      // A sequence this program cannot show ("KEYCODE_A OR JOYCODE_1_BUTTON1") stays until
+      // its label is captured.
+      if (i < keptSequences_.size() && !keptSequences_[i].empty() && !touched_[i]) continue;
       std::string token = TokenOfCode(labels[i].tag);
       SetBinding(name, token);
       std::string player = std::to_string(labels[i].player + 1);
@@ -306,6 +327,7 @@ void MameTab::WriteControllerFile() {
 std::vector<AdvancedRow> MameTab::AdvancedRows() {
   std::vector<AdvancedRow> rows;
   auto add = [&](const std::string& name, bool analogOnly) {
+    if (name.empty()) return;  // a line too short to name an input
     std::string sequence = MameBindings.Get(name);
     int code = CodeOfSequence(sequence);
     rows.push_back({name, code, name, analogOnly});
@@ -325,7 +347,12 @@ std::vector<AdvancedRow> MameTab::AdvancedRows() {
 }
 
 void MameTab::StoreAdvancedRows(const std::vector<AdvancedRow>& rows) {
-  for (const AdvancedRow& r : rows) SetBinding(r.key, TokenOfCode(r.code));
+  for (const AdvancedRow& r : rows) {
+    if (r.key.empty()) continue;
+    // An unbound row over a sequence this program cannot show keeps that sequence.
+    if (r.code == 0 && Unreadable(MameBindings.Get(r.key))) continue;
+    SetBinding(r.key, TokenOfCode(r.code));
+  }
   modified = true;
   Changed();
 }

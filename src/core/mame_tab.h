@@ -54,12 +54,16 @@ class MameTab : public TargetTab {
  protected:
   std::string ConvertKey(int& code) override { return tokens_.MameKeyToToken(code); }
   std::string ConvertJoystick(int& code) override { return tokens_.MameJoyToToken(code); }
+  void Accepted(int label, int code) override;
 
  private:
   // Setting an empty sequence removes the entry.
   void SetBinding(std::string_view name, const std::string& sequence);
   // The code a sequence read from a file shows; a blank sequence becomes "NONE".
   int CodeOfSequence(std::string& sequence);
+  // A sequence that is neither empty, NONE nor one token this program reads (several tokens,
+  // an unknown one).
+  bool Unreadable(const std::string& sequence);
   std::string TokenOfCode(int code);
   void ReadControllerFile();
   // Rewrites the system's input element; throws FileError.
@@ -70,6 +74,10 @@ class MameTab : public TargetTab {
   TargetProfile& mamePerso_;
   MameTokens& tokens_;
   int builtInCount_ = 0;
+  // Per label: the sequence it was loaded with when this program cannot show it, and whether a
+  // capture changed the label since.
+  std::vector<std::string> keptSequences_;
+  std::vector<bool> touched_;
 };
 
 // The system name MAME's files use for a profile section: "default..." as it is, a driver with

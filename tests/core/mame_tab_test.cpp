@@ -287,8 +287,12 @@ TEST_F(MameTabTest, FilesThatCannotBeUsedStopTheSaveWithTheirReason) {
 }
 
 TEST_F(MameTabTest, TheAdvancedListCoversEveryInputAndStoresWhatOkGives) {
+  tables_.mameUi.push_back("0");  // lines too short to name an input are passed over
+  tables_.mamePlayerUi.push_back("1\xA4");
   Open();
+  EXPECT_EQ(tab_->MameBindings.Get(""), "");
   std::vector<AdvancedRow> rows = tab_->AdvancedRows();
+  for (const AdvancedRow& r : rows) EXPECT_FALSE(r.key.empty());
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0].key, "UI_CONFIGURE");
   EXPECT_FALSE(rows[0].analogOnly);
@@ -313,6 +317,27 @@ TEST_F(MameTabTest, TheAdvancedListCoversEveryInputAndStoresWhatOkGives) {
   EXPECT_TRUE(tab_->modified);
   EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE"), "JOYCODE_1_YAXIS");
   EXPECT_EQ(tab_->MameBindings.Get("P1_PADDLE DEC"), "NONE");
+}
+
+TEST_F(MameTabTest, SequencesItCannotShowStayUntilTheirLabelIsCaptured) {
+  std::string cfg = ReadWholeFile(kCtrlr);
+  const std::string both = "KEYCODE_LCONTROL OR JOYCODE_1_BUTTON1";
+  for (const char* port : {"P1_BUTTON2", "P1_BUTTON3", "UI_PAUSE"})
+    cfg.insert(cfg.find("\t\t</input>"), std::string("\t\t\t<port type=\"") + port +
+                                             "\"><newseq type=\"standard\">" + both +
+                                             "</newseq></port>\r\n");
+  WriteWholeFile(kCtrlr, cfg);
+  Open();
+  EXPECT_EQ(L(5).caption, "");
+  EXPECT_EQ(L(5).hint, "->" + both);
+  EXPECT_TRUE(Key(6, 32));  // P1_BUTTON3 captured: replaced
+  std::vector<AdvancedRow> rows = tab_->AdvancedRows();
+  tab_->StoreAdvancedRows(rows);  // OK without a change
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(tab_->MameBindings.Get("P1_BUTTON2"), both);
+  EXPECT_EQ(tab_->MameBindings.Get("UI_PAUSE"), both);
+  EXPECT_EQ(tab_->MameBindings.Get("P1_BUTTON3"), "KEYCODE_SPACE");
+  EXPECT_NE(SystemXml(kCtrlr, "default").find(both), std::string::npos);
 }
 
 TEST_F(MameTabTest, CapturesConvertAndRefuse) {
