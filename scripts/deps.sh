@@ -10,9 +10,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev
   xvfb xauth x11-xkb-utils x11-utils xdotool imagemagick
+  icewm  # a window manager with a notification area, for the key mapper's tests
   fonts-wine
   clang libclang-rt-14-dev
-  mame
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
+  mame retroarch
+  libxml2-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the whole program, then common and core again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target, then
+# the Windows cross build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,4 +16,7 @@ cmake --build build-sanitize
 
 # A short run of each fuzz target; scripts/fuzz.sh alone runs them longer.
 scripts/fuzz.sh 10
+
+# The layers without windows cross-built for Windows, their tests run under Wine.
+scripts/test-windows.sh
 echo "All tests passed."

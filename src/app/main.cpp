@@ -6,12 +6,16 @@
 #include "common/files.h"
 #include "common/program_settings.h"
 #include "forms/main/umain.h"
+#include "forms/mapper/run_mapper.h"
 #include "platform/qt/qt_environment.h"
 #include "platform/qt/qt_key_source.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "platform/sdl/sdl_joysticks.h"
 
 #ifdef _WIN32
+#ifdef STICKWELL_DIRECTINPUT
+#include "platform/win32/dinput_joysticks.h"
+#endif
 #include "platform/win32/win32_key_hook.h"
 #include "platform/win32/win32_keyboard_layouts.h"
 #include "platform/win32/win32_registry.h"
@@ -23,6 +27,9 @@
 using namespace stickwell;
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // Without a display Qt could only abort.
+  if (ChooseStartWindow(args) == StartWindow::KeyMapper && !KeyMapperCanStart()) return 1;
   QApplication app(argc, argv);
   SetUpQtEnvironment(app);
 
@@ -35,13 +42,13 @@ int main(int argc, char** argv) {
   });
   if (!ok) return 0;
 
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (ChooseStartWindow(args) == StartWindow::KeyMapper) {
-    std::fputs("Stickwell: this version has no key mapper (-remap).\n", stderr);
-    return 0;
-  }
+  if (ChooseStartWindow(args) == StartWindow::KeyMapper) return RunKeyMapper(app, paths, boxes);
 
+#if defined(_WIN32) && defined(STICKWELL_DIRECTINPUT)
+  DirectInputJoystickBackend joysticks;
+#else
   SdlJoystickBackend joysticks;
+#endif
 #ifdef _WIN32
   Win32Registry registry;
   Win32KeyboardLayouts layouts;

@@ -10,6 +10,7 @@
 
 #include "common/backup.h"
 #include "core/advanced_config.h"
+#include "core/mame_layout.h"
 #include "core/mame_tokens.h"
 #include "core/name_value_list.h"
 #include "core/target_tab.h"
@@ -51,6 +52,12 @@ class MameTab : public TargetTab {
   std::string ControllerFilePath() const;
   std::string LayoutFilePath() const;
 
+  // Where the save of a layout system shows its copy into the games' cfg files (the window's
+  // status bar, the wizard's label); without one it works unseen.
+  MameLayoutProgress* layoutProgress = nullptr;
+  // Mame.db as the layout systems read it, once per run.
+  const MameDbCopy& mameDb() const { return mameDb_; }
+
  protected:
   std::string ConvertKey(int& code) override { return tokens_.MameKeyToToken(code); }
   std::string ConvertJoystick(int& code) override { return tokens_.MameJoyToToken(code); }
@@ -78,6 +85,7 @@ class MameTab : public TargetTab {
   // capture changed the label since.
   std::vector<std::string> keptSequences_;
   std::vector<bool> touched_;
+  MameDbCopy mameDb_;
 };
 
 // The system name MAME's files use for a profile section: "default..." as it is, a driver with
@@ -90,6 +98,8 @@ pugi::xml_node FindOrAddChild(pugi::xml_node parent, const char* name, const cha
 
 // An empty MAME cfg file holding one system; throws FileError.
 void CreateMameCfgFile(const std::string& path, const std::string& systemName);
+// The bytes CreateMameCfgFile writes.
+std::string MameCfgTemplate(const std::string& systemName);
 
 // Points the ctrlr line of mame.ini to Stickwell.cfg (backed up first); a file without such a
 // line stays as it is. Throws FileError when mame.ini cannot be read or written.
@@ -97,6 +107,9 @@ void SetMameCtrlrLine(const std::string& mameIniPath, Backups& backups);
 
 // Parses a MAME cfg file; throws FileError naming the file when it cannot be read or parsed.
 void LoadMameCfgDocument(const std::string& path, pugi::xml_document& doc);
+// The same on the file's bytes, already read.
+void ParseMameCfgDocument(const std::string& path, const std::string& bytes,
+                          pugi::xml_document& doc);
 // Writes a cfg document tab-indented through the atomic write; throws FileError.
 void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc);
 

@@ -42,8 +42,7 @@ bool StartsWithText(std::string_view text, std::string_view head) {
 // A value that binds nothing: "nul" (with or without its quotes) or nothing at all. RetroArch
 // itself reads an unquoted value as the quoted one.
 bool IsNul(std::string_view value) {
-  std::string v = Trim(value);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  std::string v = Trim(WithoutQuotes(value));
   return v.empty() || v == "nul";
 }
 
@@ -204,8 +203,8 @@ int RetroArchTab::RetroArchValueToKey(std::string& value) {
 }
 
 int RetroArchTab::RetroArchValueToJoy(const std::string& value, int joystick) {
-  if (IsNul(value)) return 0;
   std::string v = Trim(WithoutQuotes(value));
+  if (IsNul(v)) return 0;
   const int base = kJoystickBase + joystick * 1000000;
   if (v[0] == '+' || v[0] == '-') {
     int axis = NumberOr0(std::string_view(v).substr(1));
@@ -272,7 +271,9 @@ bool RetroArchTab::JoystickAllowedForPlayer(int code) const {
   if (code == ctx_.capture.clearKey()) return true;
   // The label under capture tells whose it is; the player list says the same while it is shown.
   int label = CaptureLabel();
-  int p = label >= 0 ? labels[static_cast<size_t>(label)].player : selectedPlayer;
+  int p = label >= 0 && label < static_cast<int>(labels.size())
+              ? labels[static_cast<size_t>(label)].player
+              : selectedPlayer;
   if (p < 0 || p >= kRetroArchUsers) return false;
   int j = UnpackJoystickCode(code).joystick;
   int own = PlayerJoysticks[static_cast<size_t>(p)];
@@ -303,10 +304,14 @@ bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
   NameValueList& b = RetroArchBindings;
   if (takeLabels) {
     UpdatePlayerJoysticks();
-    for (const NameValueList::Entry& e : std::vector<NameValueList::Entry>(b.entries()))
-      if (StartsWithText(e.first, kPlayerPrefix) && FindText(e.first, "_analog_dpad_mode") ==
-                                                        std::string::npos)
-        b.Set(e.first, kRetroArchNul);
+    // In one pass: a file may hold many lines, and each of them goes.
+    NameValueList cleared;
+    for (const auto& [name, value] : b.entries()) {
+      bool player = StartsWithText(name, kPlayerPrefix) &&
+                    FindText(name, "_analog_dpad_mode") == std::string::npos;
+      cleared.Append(name, player ? std::string(kRetroArchNul) : value);
+    }
+    b = std::move(cleared);
   }
   for (int p = 1; p <= kRetroArchUsers; ++p)
     b.Set("input_libretro_device_p" + std::to_string(p), Quoted(p <= players ? "1" : "0"));
@@ -326,7 +331,8 @@ bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
     }
   for (int p = 1; p <= players; ++p) {
     int j = PlayerJoysticks[static_cast<size_t>(p - 1)];
-    b.Set(kPlayerPrefix + std::to_string(p) + "_joypad_index", Quoted(std::to_string(j < 0 ? 0 : j)));
+    b.Set(kPlayerPrefix + std::to_string(p) + "_joypad_index",
+          Quoted(std::to_string(j < 0 ? 0 : j)));
   }
 
   // Line i takes entry i; keys the file lacks are not added.
@@ -346,16 +352,15 @@ bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
     ctx_.boxes.Error(WriteErrorText(e));
     return false;
   }
-  // Written lines are the file now: a second save starts from them.
-  for (size_t i = 0; i < RetroArchConfigLines.size() && i < entries.size(); ++i)
-    if (lineInfo_[i].key) RetroArchConfigLines[i] = entries[i].first + " = " + entries[i].second;
 
   // A binding whose key the file lacks was not written: say so rather than lose it quietly.
   std::vector<std::string> missing;
   for (size_t i = RetroArchConfigLines.size(); i < entries.size(); ++i) {
-    const auto& [name, value] = entries[i];
+    const std::string& name = entries[i].first;
+    const std::string& value = entries[i].second;
     if (IsNul(value) || StartsWithText(name, "input_libretro_device_p") ||
-        (StartsWithText(name, kPlayerPrefix) && FindText(name, "_joypad_index") != std::string::npos))
+        (StartsWithText(name, kPlayerPrefix) &&
+         FindText(name, "_joypad_index") != std::string::npos))
       continue;
     if (std::any_of(std::begin(kSettingsTheSaveSets), std::end(kSettingsTheSaveSets),
                     [&](const char* s) { return SameText(name, s); }))

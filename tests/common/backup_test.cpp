@@ -52,7 +52,9 @@ TEST_F(BackupTest, AMissingFileCannotBeCopied) {
 TEST_F(BackupTest, FindFilesMasks) {
   std::vector<std::string> list;
   FindFiles("D:\\DEVUDED\\Emulators\\MAME\\cfg", list, false, true, "*.cfg", false);
-  EXPECT_EQ(list, (std::vector<std::string>{"default", "mslug", "pacman", "sf2"}));
+  // Names without extension come in lower case: default.cfg and Default.cfg both give "default".
+  EXPECT_EQ(list, (std::vector<std::string>{"1942", "default", "default", "galaga", "kof98",
+                                            "mslug", "pacman", "sf2", "___empty"}));
   list.clear();
   FindFiles("D:\\DEVUDED\\roms\\", list, true, false, "*.*", true);
   EXPECT_EQ(list.size(), 8u);

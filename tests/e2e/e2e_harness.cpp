@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "common/files.h"
 #include "forms/main/target_tab_widget.h"
+#include "platform/posix/file_registry.h"
 #include "platform/qt/qt_key_source.h"
 #include "platform/sdl/sdl_joysticks.h"
 
@@ -30,9 +32,31 @@ E2eBox::~E2eBox() {
   for (SDL_Joystick* js : pads_) SDL_JoystickClose(js);
   while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  if (!xdgHome_.empty()) {
+    if (hadXdg_)
+      setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
-SDL_Joystick* E2eBox::AttachPad(Uint16 vendor, Uint16 product, int buttons, int joystickId) {
+void E2eBox::UseFileRegistry() {
+  xdgHome_ = drives_.root() + "/xdg";
+  std::filesystem::create_directories(xdgHome_);
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+    hadXdg_ = true;
+    oldXdg_ = old;
+  }
+  setenv("XDG_CONFIG_HOME", xdgHome_.c_str(), 1);
+  fileRegistry_ = std::make_unique<FileRegistry>(FileRegistry::DefaultStorePath());
+}
+
+std::string E2eBox::StoreHostPath() const {
+  return xdgHome_ + "/stickwell/registry.ini";
+}
+
+SDL_Joystick* E2eBox::AttachPad(Uint16 vendor, Uint16 product, int buttons, int joystickId,
+                                const char* name) {
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -41,7 +65,7 @@ SDL_Joystick* E2eBox::AttachPad(Uint16 vendor, Uint16 product, int buttons, int 
   desc.nhats = 1;
   desc.vendor_id = vendor;
   desc.product_id = product;
-  desc.name = "Virtual Pad";
+  desc.name = name;
   int index = SDL_JoystickAttachVirtualEx(&desc);
   EXPECT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* js = SDL_JoystickOpen(index);
@@ -49,7 +73,7 @@ SDL_Joystick* E2eBox::AttachPad(Uint16 vendor, Uint16 product, int buttons, int 
   if (joystickId >= 0) {
     char model[32];
     std::snprintf(model, sizeof model, "VID_%04X&PID_%04X", vendor, product);
-    WriteRegistryByte(registry_, CalibrationKeyPath(model), "Joystick Id",
+    WriteRegistryByte(registry(), CalibrationKeyPath(model), "Joystick Id",
                       static_cast<std::uint8_t>(joystickId));
   }
   return js;
@@ -61,7 +85,8 @@ void E2eBox::Open() {
   env.paths = paths;
   env.boxes = &boxes;
   env.joystickBackend = sdl_.get();
-  env.registry = &registry_;
+  env.registry = &registry();
+  env.recordJoystickModels = fileRegistry_ != nullptr;
   env.layouts = &layouts_;
   ShippedLayouts* layouts = &layouts_;
   env.keySources = [layouts] {
@@ -134,6 +159,25 @@ void E2eBox::PushPadHat(SDL_Joystick* pad, int hat, Uint8 value) {
 
 void E2eBox::DeleteFile(const std::string& windowsPath) {
   std::filesystem::remove(HostPath(windowsPath));
+}
+
+void E2eBox::WithAdvancedDialog(const std::function<void(TFAdvancedConfig&)>& body) {
+  bool shown = false;
+  QTimer::singleShot(0, window_.get(), [this, body, &shown] {
+    auto* d = window_->findChild<TFAdvancedConfig*>();
+    if (!d) return;
+    shown = true;
+    body(*d);
+    if (d->isVisible()) QTest::mouseClick(d->BtnOk, Qt::LeftButton);
+  });
+  QTest::mouseClick(Page(*window_)->btnAdvanced, Qt::LeftButton);
+  EXPECT_TRUE(shown) << "no advanced dialog";
+}
+
+void E2eBox::DoubleClickRow(TFAdvancedConfig& d, int row) {
+  QRect r = d.SG->visualItemRect(d.SG->item(row, 0));
+  QTest::mouseClick(d.SG->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  QTest::mouseDClick(d.SG->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
 void E2eBox::ClickSave() {

@@ -7,11 +7,13 @@
 #include <SDL.h>
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/keyboard_layout.h"
+#include "forms/dialogs/uadvancedconfig.h"
 #include "forms/main/umain.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
@@ -25,8 +27,15 @@ class E2eBox {
   explicit E2eBox(const std::string& iniText);
   ~E2eBox();
 
+  // The Linux store under a private XDG_CONFIG_HOME instead of the memory registry, with the
+  // attached models recorded as the program does on Linux (call before AttachPad and Open).
+  void UseFileRegistry();
+  Registry& registry() { return fileRegistry_ ? *fileRegistry_ : registry_; }
+  // Host path of that store.
+  std::string StoreHostPath() const;
   // A virtual pad (attach before Open); its identifier goes into the registry when given.
-  SDL_Joystick* AttachPad(Uint16 vendor, Uint16 product, int buttons, int joystickId = -1);
+  SDL_Joystick* AttachPad(Uint16 vendor, Uint16 product, int buttons, int joystickId = -1,
+                          const char* name = "Virtual Pad");
   void Open();
   TFMain& window() { return *window_; }
 
@@ -43,6 +52,10 @@ class E2eBox {
   void MovePadAxis(SDL_Joystick* pad, int axis, Sint16 value);
   void PushPadHat(SDL_Joystick* pad, int hat, Uint8 value);
   void ClickSave();
+  // "Config Avancée": body acts on the dialog while it is up; then "Ok" closes it.
+  void WithAdvancedDialog(const std::function<void(TFAdvancedConfig&)>& body);
+  // A double-click on a row of the advanced dialog's grid (0 is the first function).
+  static void DoubleClickRow(TFAdvancedConfig& dialog, int row);
   void DeleteFile(const std::string& windowsPath);
 
   // A file of the box (or ProgramIni), byte for byte; and whether its backup exists.
@@ -57,6 +70,9 @@ class E2eBox {
  private:
   TempDrives drives_;
   MemoryRegistry registry_;
+  std::unique_ptr<Registry> fileRegistry_;
+  std::string xdgHome_, oldXdg_;
+  bool hadXdg_ = false;
   ShippedLayouts layouts_{LayoutId::French};
   std::unique_ptr<JoystickBackend> sdl_;
   std::unique_ptr<TFMain> window_;

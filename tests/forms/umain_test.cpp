@@ -95,7 +95,7 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
                          QString::fromUtf8("Recontruire la base de donnée")}));
   // Entries whose dialogs are not built yet are there, and disabled.
   EXPECT_FALSE(w->Assitant1->isEnabled());
-  EXPECT_FALSE(w->IDdesjoysticks1->isEnabled());
+  EXPECT_TRUE(w->IDdesjoysticks1->isEnabled());
   EXPECT_TRUE(w->Restorerlesfichiers1->isEnabled());
 
   EXPECT_EQ(w->TimerJoy->interval(), 20);
@@ -137,8 +137,9 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
   EXPECT_EQ(w->frontend().systems.size(), 2u);
   EXPECT_EQ(w->retroArch().systems.size(), 4u);
   EXPECT_EQ(w->mame().systems.size(), 7u);
-  for (TargetTab* tab : {static_cast<TargetTab*>(&w->frontend()), &w->retroArch(),
-                         static_cast<TargetTab*>(&w->mame())}) {
+  for (TargetTab* tab :
+       {static_cast<TargetTab*>(&w->frontend()), static_cast<TargetTab*>(&w->retroArch()),
+        static_cast<TargetTab*>(&w->mame())}) {
     EXPECT_EQ(tab->loadedIndex, 0);
     EXPECT_FALSE(tab->picturePath.empty());
     EXPECT_EQ(tab->playerItems, (std::vector<std::string>{"1", "2"}));

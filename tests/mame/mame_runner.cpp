@@ -48,6 +48,24 @@ io.stdout:flush()
 os.exit(0, false)
 )lua";
 
+// For a game: every input field of the machine with its standard sequence, once the game's
+// cfg file is applied.
+const char kFieldScript[] = R"lua(
+local ioport = manager.machine.ioport
+local input = manager.machine.input
+for tag, port in pairs(ioport.ports) do
+  for _, field in pairs(port.fields) do
+    print("STICKWELL_FIELD " .. tag .. " " .. ioport:input_type_to_token(field.type, field.player) ..
+          " " .. field.mask .. "=" .. input:seq_to_tokens(field:input_seq("standard")))
+  end
+end
+print("STICKWELL_DONE")
+io.stdout:flush()
+os.exit(0, false)
+)lua";
+
+constexpr char kFieldMark[] = "STICKWELL_FIELD ";
+
 bool Executable(const std::string& path) {
   return !path.empty() && access(path.c_str(), X_OK) == 0 && !fs::is_directory(path);
 }
@@ -99,6 +117,14 @@ void ReadReport(MameRun& run) {
       if (eq != std::string::npos) run.sequences[rest.substr(0, eq)] = rest.substr(eq + 1);
     } else if (line.rfind(kItemMark, 0) == 0) {
       run.keyboardItems.insert(line.substr(sizeof kItemMark - 1));
+    } else if (line.rfind(kFieldMark, 0) == 0) {
+      std::string rest = line.substr(sizeof kFieldMark - 1);
+      size_t eq = rest.find('=');
+      if (eq != std::string::npos) run.fields[rest.substr(0, eq)] = rest.substr(eq + 1);
+    } else if (line.find("configuration file") != std::string::npos &&
+               (line.find("Error") != std::string::npos ||
+                line.find("unsupported") != std::string::npos)) {
+      run.refusedFiles.push_back(line);
     } else if (line == kDoneMark) {
       done = true;
     } else if (size_t at = line.find(kDropMark); at != std::string::npos) {
@@ -131,18 +157,28 @@ std::string MameControllerFile(const std::vector<std::pair<std::string, std::str
   return xml + "\t\t</input>\n\t</system>\n</mameconfig>\n";
 }
 
+namespace {
+
+fs::path MakeRunFolder() {
+  std::string pattern = (fs::temp_directory_path() / "stickwell-mame-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  return pattern;
+}
+
+// Runs MAME with args in dir, killed after timeoutSeconds; the report read, dir removed.
+void Launch(const fs::path& dir, std::vector<std::string> args, int timeoutSeconds, MameRun& run);
+
+}  // namespace
+
 MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds) {
   MameRun run;
   const std::string mame = FindMame();
   if (mame.empty()) return run;
 
-  std::string pattern = (fs::temp_directory_path() / "stickwell-mame-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  const fs::path dir = pattern;
+  const fs::path dir = MakeRunFolder();
   fs::create_directories(dir / "ctrlr");
   WriteFile(dir / "ctrlr" / "stickwell.cfg", cfgText);
   WriteFile(dir / "report.lua", kReportScript);
-  const std::string outPath = (dir / "output.txt").string();
 
   auto in = [&](const char* name) { return (dir / name).string(); };
   // -noreadconfig: no mame.ini of the system or the user; every folder MAME may write to is
@@ -182,6 +218,64 @@ MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds) {
                                    "0",
                                    "-autoboot_script",
                                    in("report.lua")};
+  Launch(dir, std::move(args), timeoutSeconds, run);
+  return run;
+}
+
+MameRun RunMameWithCfgFolder(const std::string& machine,
+                             const std::map<std::string, std::string>& cfgFiles,
+                             int timeoutSeconds) {
+  MameRun run;
+  const std::string mame = FindMame();
+  if (mame.empty()) return run;
+
+  const fs::path dir = MakeRunFolder();
+  fs::create_directories(dir / "cfg");
+  for (const auto& [name, text] : cfgFiles) WriteFile(dir / "cfg" / name, text);
+  WriteFile(dir / "report.lua", kFieldScript);
+
+  auto in = [&](const char* name) { return (dir / name).string(); };
+  // As above, without a controller file; -verbose has MAME say what it makes of each cfg file.
+  std::vector<std::string> args = {mame,
+                                   machine,
+                                   "-noreadconfig",
+                                   "-verbose",
+                                   "-skip_gameinfo",
+                                   "-video",
+                                   "none",
+                                   "-sound",
+                                   "none",
+                                   "-nothrottle",
+                                   "-seconds_to_run",
+                                   "5",
+                                   "-homepath",
+                                   dir.string(),
+                                   "-cfg_directory",
+                                   in("cfg"),
+                                   "-nvram_directory",
+                                   in("nvram"),
+                                   "-state_directory",
+                                   in("sta"),
+                                   "-snapshot_directory",
+                                   in("snap"),
+                                   "-diff_directory",
+                                   in("diff"),
+                                   "-comment_directory",
+                                   in("comments"),
+                                   "-input_directory",
+                                   in("inp"),
+                                   "-autoboot_delay",
+                                   "0",
+                                   "-autoboot_script",
+                                   in("report.lua")};
+  Launch(dir, std::move(args), timeoutSeconds, run);
+  return run;
+}
+
+namespace {
+
+void Launch(const fs::path& dir, std::vector<std::string> args, int timeoutSeconds, MameRun& run) {
+  const std::string outPath = (dir / "output.txt").string();
   // The user's home and display stay out of it: MAME looks for its files under $HOME.
   std::vector<std::string> env = {"HOME=" + dir.string()};
   for (char** e = environ; *e; ++e) {
@@ -246,7 +340,8 @@ MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds) {
   ReadReport(run);
   std::error_code ignored;
   fs::remove_all(dir, ignored);
-  return run;
 }
+
+}  // namespace
 
 }  // namespace stickwell::testing

@@ -25,6 +25,12 @@ struct MameRun {
   // Key tokens of the keyboards MAME found ("KEYCODE_A", ...). MAME keeps its own default for
   // a sequence whose every key is missing here, so only these read back as written.
   std::set<std::string> keyboardItems;
+  // For a game run: "<port tag> <input type> <mask>" of each input field of the machine -> its
+  // standard sequence once the game's cfg file is applied.
+  std::map<std::string, std::string> fields;
+  // What MAME said of a cfg file it could not take ("Error parsing XML configuration file ...",
+  // "... has unsupported version ...").
+  std::vector<std::string> refusedFiles;
 };
 
 // The mame binary: $STICKWELL_MAME, else "mame" on PATH, else /usr/games/mame (where Debian
@@ -34,6 +40,12 @@ std::string FindMame();
 // Runs MAME on the machine "pong" (it needs no ROM) with cfgText as its controller file; MAME
 // is killed after timeoutSeconds.
 MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds = 60);
+
+// Runs MAME on a machine that needs no ROM (headless, as above) with cfgFiles (file name ->
+// text) in its cfg folder, and reports the machine's input fields.
+MameRun RunMameWithCfgFolder(const std::string& machine,
+                             const std::map<std::string, std::string>& cfgFiles,
+                             int timeoutSeconds = 60);
 
 // A controller file in MAME's format: one port of the "default" system per (input type,
 // token) pair, each with that token as its standard sequence.

@@ -18,7 +18,10 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "core/frontend_tab.h"
+#include "core/mame_cfg_cleanup.h"
 #include "core/mame_tab.h"
+#include "core/retroarch_tab.h"
+#include "forms/dialogs/ujoyid.h"
 #include "forms/main/target_tab_widget.h"
 #include "platform/qt/codec.h"
 
@@ -55,12 +58,14 @@ void TFMain::FormCreate() {
   auto frontend = std::make_unique<FrontendTab>(*context_, *profiles_[3]);
   frontend_ = frontend.get();
   tabs_.push_back(std::move(frontend));
-  tabs_.push_back(std::make_unique<ProfileOnlyTab>(
-      *context_, "RetroArch", std::vector<TargetProfile*>{profiles_[0].get()}));
   if (!env_.layouts) env_.layouts = &fallbackLayouts_;
+  auto retroArch = std::make_unique<RetroArchTab>(*context_, *profiles_[0], *env_.layouts);
+  retroArch_ = retroArch.get();
+  tabs_.push_back(std::move(retroArch));
   mameTokens_ = std::make_unique<MameTokens>(tables_.mameKeys, *env_.layouts, *env_.boxes);
   auto mame = std::make_unique<MameTab>(*context_, *profiles_[1], *profiles_[2], *mameTokens_);
   mame_ = mame.get();
+  mame_->layoutProgress = this;
   tabs_.push_back(std::move(mame));
 
   PageControl = new QTabWidget(this);
@@ -90,6 +95,7 @@ void TFMain::FormCreate() {
   connect(btnApplyHyperSpin, &QPushButton::clicked, this, &TFMain::btnApplyHyperSpinClick);
   connect(cbSystemeRetroArch, activated, this, &TFMain::cbSystemeRetroArchClick);
   connect(cbPlayerRetroArch, activated, this, &TFMain::cbPlayerRetroArchClick);
+  connect(btnApplyRetroArch, &QPushButton::clicked, this, &TFMain::btnApplyRetroArchClick);
   connect(cbSystemeMame, activated, this, &TFMain::cbSystemeMameClick);
   connect(cbPlayerMame, activated, this, &TFMain::cbPlayerMameClick);
   connect(btnApplyMame, &QPushButton::clicked, this, &TFMain::btnApplyMameClick);
@@ -153,15 +159,15 @@ void TFMain::BuildMenus() {
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("Outils"));
   QMenu* general = tools->addMenu(QStringLiteral("Général"));
-  IDdesjoysticks1 = general->addAction(QStringLiteral("ID des joysticks"));
-  IDdesjoysticks1->setEnabled(false);  // this version has no identifier dialog
+  IDdesjoysticks1 =
+      general->addAction(QStringLiteral("ID des joysticks"), this, &TFMain::IDdesjoysticks1Click);
   general->addSeparator();
   Restorerlesfichiers1 = general->addAction(QStringLiteral("Restaurer les fichiers "), this,
                                             &TFMain::Restorerlesfichiers1Click);
   tools->addSeparator();
   QMenu* mame = tools->addMenu(QStringLiteral("M.A.M.E"));
-  Nettoyerlesfichierscfg1 = mame->addAction(QStringLiteral("Nettoyer les fichiers cfg"));
-  Nettoyerlesfichierscfg1->setEnabled(false);
+  Nettoyerlesfichierscfg1 = mame->addAction(QStringLiteral("Nettoyer les fichiers cfg"), this,
+                                            &TFMain::Nettoyerlesfichierscfg1Click);
   mame->addSeparator();
   Recontruirelabasededonnee1 = mame->addAction(QStringLiteral("Recontruire la base de donnée"));
   Recontruirelabasededonnee1->setEnabled(false);
@@ -236,6 +242,9 @@ void TFMain::cbSystemeRetroArchClick() {
 void TFMain::cbPlayerRetroArchClick() {
   pages_[1]->PlayerClick();
 }
+void TFMain::btnApplyRetroArchClick() {
+  pages_[1]->ApplyClick();
+}
 void TFMain::cbSystemeMameClick() {
   pages_[2]->SystemClick();
 }
@@ -252,6 +261,30 @@ void TFMain::TimerJoyTimer() {
 
 void TFMain::Quitter1Click() {
   close();
+}
+
+void TFMain::IDdesjoysticks1Click() {
+  // A capture left open would take the keys meant for the dialog.
+  capture_.StopBindingCapture();
+  TFJoyId dialog(this, *env_.registry, Joysticks(), *env_.boxes);
+  dialog.exec();
+}
+
+void TFMain::ShowProgress(const std::string& text) {
+  SetStatusText(text);
+}
+
+void TFMain::Busy(bool on) {
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TFMain::Nettoyerlesfichierscfg1Click() {
+  capture_.StopBindingCapture();
+  Backups backups(settings_.boxDir, env_.paths.backupDir, *env_.boxes);
+  CleanMameCfgFolder(settings_.boxDir, settings_.mameCoin, *env_.boxes, backups, *this);
 }
 
 void TFMain::Restorerlesfichiers1Click() {

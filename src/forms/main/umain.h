@@ -14,8 +14,10 @@
 #include "common/registry.h"
 #include "core/capture.h"
 #include "core/frontend_tab.h"
+#include "core/mame_layout.h"
 #include "core/mame_tab.h"
 #include "core/mame_tokens.h"
+#include "core/retroarch_tab.h"
 #include "core/target_tab.h"
 
 class QAction;
@@ -42,7 +44,7 @@ struct MainEnvironment {
   std::function<std::vector<std::unique_ptr<KeySource>>()> keySources;
 };
 
-class TFMain : public QMainWindow, public CaptureHost {
+class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress {
   Q_OBJECT
 
  public:
@@ -53,9 +55,12 @@ class TFMain : public QMainWindow, public CaptureHost {
   void SetStatusText(const std::string& text) override;
   void SetPolling(bool on) override;
   bool Polling() const override;
+  // MameLayoutProgress: the status bar and the hourglass of the MAME cfg files' tasks.
+  void ShowProgress(const std::string& text) override;
+  void Busy(bool on) override;
 
   FrontendTab& frontend() { return *frontend_; }
-  TargetTab& retroArch() { return *tabs_[1]; }
+  RetroArchTab& retroArch() { return *retroArch_; }
   MameTab& mame() { return *mame_; }
   TargetTabWidget* tabWidget(int i) { return pages_[static_cast<size_t>(i)]; }
   CaptureController& capture() { return capture_; }
@@ -97,12 +102,15 @@ class TFMain : public QMainWindow, public CaptureHost {
   void PageControlChange();
   void TimerJoyTimer();
   void Quitter1Click();
+  void IDdesjoysticks1Click();
   void Restorerlesfichiers1Click();
+  void Nettoyerlesfichierscfg1Click();
   void cbSystemeHyperSpinClick();
   void cbPlayerHyperSpinClick();
   void btnApplyHyperSpinClick();
   void cbSystemeRetroArchClick();
   void cbPlayerRetroArchClick();
+  void btnApplyRetroArchClick();
   void cbSystemeMameClick();
   void cbPlayerMameClick();
   void btnApplyMameClick();
@@ -127,6 +135,7 @@ class TFMain : public QMainWindow, public CaptureHost {
   std::vector<std::unique_ptr<TargetTab>> tabs_;
   FrontendTab* frontend_ = nullptr;
   MameTab* mame_ = nullptr;
+  RetroArchTab* retroArch_ = nullptr;
   std::unique_ptr<MameTokens> mameTokens_;
   ShippedLayouts fallbackLayouts_{LayoutId::US};  // when the environment gives none
   std::vector<TargetTabWidget*> pages_;

@@ -17,8 +17,8 @@ HWND g_window = nullptr;
 LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && g_window) {
     const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    // Keys we synthesise ourselves (the key mapper's) are not captured again.
-    if (!(k->flags & LLKHF_INJECTED)) {
+    bool ours = (k->flags & LLKHF_INJECTED) && k->dwExtraInfo == kStickwellKeyMark;
+    if (!ours) {
       int vk = static_cast<int>(k->vkCode);
       bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
       bool handled = g_sink.Decide(vk, down);

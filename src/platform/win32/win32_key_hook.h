@@ -2,9 +2,16 @@
 // a handled one from the focused program.
 #pragma once
 
+#include <cstdint>
+
 #include "common/hook_bridge.h"
 
 namespace stickwell {
+
+// What the program gives the keys it sends itself (the dwExtraInfo of SendInput or keybd_event),
+// so that the hook passes them over: the key mapper's keys are not captured again. Keys other
+// programs send (an on-screen keyboard, a joystick-to-key tool) are seen as typed keys.
+inline constexpr std::uintptr_t kStickwellKeyMark = 0x5354574C;  // "STWL"
 
 // Windows removes a low-level hook that overruns its time-out, without a word, and a handler may
 // open a modal message box. So the hook only asks the sink's decide, which answers at once, and

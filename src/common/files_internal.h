@@ -1,0 +1,47 @@
+// What the two file layers (POSIX and Win32) share behind common/files.h: the failure that
+// names a file, the names of our temporary files and the set of those being written now.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace stickwell::files_detail {
+
+// Throws the FileError of an errno value.
+[[noreturn]] void Fail(std::string_view path, int err);
+
+inline constexpr std::string_view kTempPrefix = ".stickwell-";
+inline constexpr std::string_view kTempSuffix = ".tmp";
+// A temporary file untouched this long is no live write's: a write touches its file as it goes.
+inline constexpr std::int64_t kTempMaxAgeSeconds = 10 * 60;
+
+// Whether name is one of our temporary files; pid gets the writer's process id, 0 when the
+// name carries none or one no process can have.
+bool ParseTemporaryName(std::string_view name, std::uint64_t& pid);
+
+// Names a new temporary file in dir (a host folder; separator joins it to the name), written
+// by process pid, and marks it as being written until EndTemporary.
+std::string BeginTemporary(const std::string& dir, char separator, std::uint64_t pid);
+void EndTemporary(const std::string& tmp);
+// Whether a write of this process holds that temporary file now.
+bool InFlight(const std::string& tmp);
+
+// Ends the temporary mark when it goes.
+struct TemporaryMark {
+  const std::string& name;
+  ~TemporaryMark() { EndTemporary(name); }
+};
+
+// Whether a temporary file that a write of ours does not hold was left by a write cut short:
+// its writer is this process, or gone; else (a live writer, or a number another process has
+// taken since, or no number) its age decides.
+enum class Writer { Us, Gone, Other };
+inline bool IsStaleTemporary(Writer writer, std::int64_t ageSeconds) {
+  return writer != Writer::Other || ageSeconds > kTempMaxAgeSeconds;
+}
+
+// Creates one folder; one that is already there is no error. Throws FileError.
+void CreateOneDirectory(std::string_view path);
+
+}  // namespace stickwell::files_detail

@@ -1,0 +1,193 @@
+#include "core/mame_cfg_cleanup.h"
+
+#include <pugixml.hpp>
+#include <unordered_set>
+#include <vector>
+
+#include "common/ansi.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "common/winpath.h"
+#include "core/mame_db.h"
+#include "core/mame_tab.h"
+
+namespace stickwell {
+
+namespace {
+
+// A port without type cannot be told from a service port: the file is left as it is.
+struct PortWithoutType {};
+
+pugi::xml_node FirstOrAppend(pugi::xml_node parent, const char* name) {
+  pugi::xml_node child = parent.child(name);
+  return child ? child : parent.append_child(name);
+}
+
+// Sets the attribute unless it holds the value already (a missing one never does).
+bool Require(pugi::xml_node node, const char* name, const std::string& value) {
+  pugi::xml_attribute a = node.attribute(name);
+  if (a && value == a.value()) return false;
+  if (!a) a = node.append_attribute(name);
+  a.set_value(value.c_str());
+  return true;
+}
+
+bool CorrectInput(pugi::xml_node input, const std::string& coin) {
+  bool changed = false;
+  for (pugi::xml_node port = input.last_child(); port;) {
+    pugi::xml_node previous = port.previous_sibling();
+    if (port.type() == pugi::node_element) {
+      pugi::xml_attribute type = port.attribute("type");
+      if (!type) throw PortWithoutType{};
+      if (std::string_view(type.value()).find("SERVICE") == std::string_view::npos) {
+        input.remove_child(port);
+        changed = true;
+      } else {
+        pugi::xml_node seq = port.child("newseq");
+        if (!seq) {
+          // MAME reads a sequence only with its type.
+          seq = port.append_child("newseq");
+          seq.append_attribute("type").set_value("standard");
+        }
+        // MAME writes the sequence on a line of its own: the blanks around it mean nothing.
+        if (coin != Trim(seq.text().get())) {
+          seq.text().set(coin.c_str());
+          changed = true;
+        }
+      }
+    }
+    port = previous;
+  }
+  return changed;
+}
+
+// The hourglass, switched on and off in pairs whatever path the clean-up takes.
+class Hourglass {
+ public:
+  explicit Hourglass(CfgTaskDisplay& display) : display_(display) { Set(true); }
+  ~Hourglass() { Set(false); }
+  void Set(bool on) {
+    if (on != on_) display_.Busy(on);
+    on_ = on;
+  }
+
+ private:
+  CfgTaskDisplay& display_;
+  bool on_ = false;
+};
+
+// Stops the loop unless the user wants to go on; the hourglass comes back when they do.
+bool GoOn(MessageBoxes& boxes, Hourglass& hourglass) {
+  hourglass.Set(false);
+  if (boxes.Show(MsgKind::Confirmation, "Voulez-vous continuer le nettoyage ?",
+                 MsgButtons::YesNo) != MsgAnswer::Yes)
+    return false;
+  hourglass.Set(true);
+  return true;
+}
+
+std::string Summary(const MameCleanupResult& r) {
+  return Ansi("Nettoyage terminé\r\rFichiers supprimés : ") + std::to_string(r.deleted) +
+         Ansi("\rFichiers corrigés : ") + std::to_string(r.corrected);
+}
+
+bool Protected(const std::string& name) {
+  for (const char* p : kProtectedCfgNames)
+    if (name == p) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CorrectMameCfgFile(const std::string& path, int& corrected, const std::string& boxDir,
+                        const std::string& mameCoin, MessageBoxes& boxes) {
+  const std::string imageDir = Cp1252ToUtf8(IncludeTrailingBackslash(boxDir) + "Emulators\\MAME\\");
+  const std::string coin = Cp1252ToUtf8(mameCoin);
+  try {
+    const std::string bytes = ReadWholeFile(path);
+    if (Trim(bytes).empty()) throw FileError(path, "fichier vide");
+    pugi::xml_document doc;
+    ParseMameCfgDocument(path, bytes, doc);
+    pugi::xml_node system = FirstOrAppend(doc.child("mameconfig"), "system");
+    bool changed = false;
+    for (pugi::xml_node child : system.children()) {
+      std::string_view name = child.name();
+      if (name == "image_directories")
+        changed |= Require(FirstOrAppend(child, "device"), "directory", imageDir);
+      else if (name == "video")
+        changed |= Require(FirstOrAppend(child, "target"), "rotate", "0");
+      else if (name == "input")
+        changed |= CorrectInput(child, coin);
+    }
+    if (changed) {
+      SaveMameCfgDocument(path, doc);
+      ++corrected;
+    }
+    return true;
+  } catch (const FileError& e) {
+    boxes.Error("Impossible de modifier " + ExtractFileName(path) + "\r" + e.reason());
+  } catch (const PortWithoutType&) {
+    boxes.Error("Impossible de modifier " + ExtractFileName(path) +
+                Ansi("\rUn élément port n'a pas d'attribut type."));
+  }
+  return false;
+}
+
+MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::string& mameCoin,
+                                     MessageBoxes& boxes, Backups& backups,
+                                     CfgTaskDisplay& display, const ProgressClock& clock) {
+  MameCleanupResult result;
+  const std::string box = IncludeTrailingBackslash(boxDir);
+  const std::string romsDir = box + "roms";
+  const std::string cfgDir = box + "Emulators\\MAME\\cfg";
+  if (!DirectoryExists(romsDir)) {
+    boxes.Error(Ansi("Dossier des roms introuvable : ") + romsDir +
+                Ansi("\rSans lui, chaque fichier cfg passerait pour celui d'un jeu absent : le "
+                     "nettoyage n'a rien modifié."));
+    return result;
+  }
+  if (!DirectoryExists(cfgDir)) {
+    boxes.Error(Ansi("Dossier des fichiers cfg introuvable : ") + cfgDir +
+                Ansi("\rIl n'y a rien à nettoyer."));
+    return result;
+  }
+  result.ran = true;
+  Hourglass hourglass(display);
+  try {
+    const std::unordered_set<std::string> roms = MameRomsList(romsDir);
+    std::vector<std::string> files;
+    FindFiles(cfgDir, files, true, false, "*.cfg", true);
+    ProgressThrottle throttle(clock);
+    for (const std::string& path : files) {
+      const std::string name = ExtractFileName(path);
+      if (throttle.Due()) display.ShowProgress("Nettoyage du fichier " + name);
+      backups.BackupFile(path);  // a failed copy has shown its message; the file is still handled
+      if (!Protected(name) && !roms.count(AnsiLowerCase(ExtractFileBaseName(name)))) {
+        try {
+          DeleteFileAt(path);
+          ++result.deleted;
+          continue;
+        } catch (const FileError& e) {
+          // Not gone, so not counted: the user must know it is still there.
+          boxes.Error("Impossible de supprimer " + name + "\r" + e.reason());
+        }
+      } else if (CorrectMameCfgFile(path, result.corrected, box, mameCoin, boxes)) {
+        continue;
+      }
+      if (!GoOn(boxes, hourglass)) break;
+    }
+  } catch (const std::exception& e) {
+    // The counts first: files were deleted and corrected before the fault.
+    hourglass.Set(false);
+    boxes.Information(Summary(result));
+    display.ShowProgress("");
+    boxes.Error(e.what());
+    return result;
+  }
+  hourglass.Set(false);  // the summary is read with the ordinary cursor
+  boxes.Information(Summary(result));
+  display.ShowProgress("");
+  return result;
+}
+
+}  // namespace stickwell

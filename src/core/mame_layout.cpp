@@ -1,0 +1,184 @@
+#include "core/mame_layout.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/ansi.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "core/mame_tab.h"
+
+namespace stickwell {
+
+namespace {
+
+// Mame.db read or built outside the add dialog: no bar, no memo to feed.
+class QuietDbProgress : public MameDbProgress {
+ public:
+  void Advance(std::int64_t, std::int64_t, const std::vector<std::string>&) override {}
+};
+
+// A game name that names a file of the cfg folder and nothing else.
+bool UsableGameName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("\\/:*?\"<>|") == std::string::npos;
+}
+
+void SetAttribute(pugi::xml_node node, const char* name, const std::string& value) {
+  pugi::xml_attribute a = node.attribute(name);
+  if (!a) a = node.append_attribute(name);
+  a.set_value(value.c_str());
+}
+
+pugi::xml_node FirstOrAppend(pugi::xml_node parent, const char* name) {
+  pugi::xml_node child = parent.child(name);
+  return child ? child : parent.append_child(name);
+}
+
+std::string BitOf(const MameDbGame& game, const std::string& port) {
+  for (const auto& [type, bit] : game.bits)
+    if (type == port) return bit.empty() ? "0" : Cp1252ToUtf8(bit);
+  return "0";
+}
+
+// The files written so far stay; the user learns where the copy stopped.
+std::string StoppedText(const std::string& why, int written) {
+  return why + Ansi("\rLa mise à jour des fichiers cfg s'arrête à ce jeu ; les ") +
+         std::to_string(written) + Ansi(" fichiers déjà mis à jour le restent.");
+}
+
+}  // namespace
+
+ProgressThrottle::ProgressThrottle(ProgressClock clock) : clock_(std::move(clock)) {}
+
+bool ProgressThrottle::Due() {
+  auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
+  if (shown_ && now - last_ < kProgressInterval) return false;
+  shown_ = true;
+  last_ = now;
+  return true;
+}
+
+bool MameDbCopy::Ensure(const std::string& path, MessageBoxes& boxes, CfgTaskDisplay& display) {
+  if (loaded_) return true;
+  QuietDbProgress quiet;
+  ++reads_;
+  display.ShowProgress(Ansi("Lecture de la base de donnée Mame."));
+  loaded_ = LoadMameDb(path, db_, boxes, quiet);
+  display.ShowProgress("");
+  return loaded_;
+}
+
+int MameLayoutButtons(std::string_view section) {
+  static constexpr std::pair<std::string_view, int> kLayouts[] = {
+      {"default_1", 1}, {"default_2", 2}, {"default_3", 3}, {"default_4", 4}, {"default_6", 6}};
+  for (const auto& [name, buttons] : kLayouts)
+    if (section == name) return buttons;
+  return 0;
+}
+
+namespace {
+
+// One game's cfg file: the layout's fire-button ports written into it, the rest kept.
+void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game, int players,
+                  int buttons, const NameValueList& bindings, Backups& backups) {
+  std::string bytes;
+  if (exists) {
+    backups.BackupFile(path);  // a failed copy has shown its message; the file is still updated
+    bytes = ReadWholeFile(path);
+  }
+  // A file MAME left empty holds nothing to keep: it starts again from the template.
+  if (Trim(bytes).empty()) bytes = MameCfgTemplate(Cp1252ToUtf8(game.name));
+  pugi::xml_document doc;
+  ParseMameCfgDocument(path, bytes, doc);
+  pugi::xml_node input = FirstOrAppend(FirstOrAppend(doc.child("mameconfig"), "system"), "input");
+  for (int p = 1; p <= players; ++p)
+    for (int b = 1; b <= buttons; ++b) {
+      const std::string type = "P" + std::to_string(p) + "_BUTTON" + std::to_string(b);
+      pugi::xml_node port = FindOrAddChild(input, "port", "type", type);
+      const std::string bit = BitOf(game, type);
+      SetAttribute(port, "mask", bit);
+      SetAttribute(port, "defvalue", bit);
+      FindOrAddChild(port, "newseq", "type", "standard")
+          .text()
+          .set(Cp1252ToUtf8(bindings.Get(type)).c_str());
+    }
+  SaveMameCfgDocument(path, doc);
+}
+
+}  // namespace
+
+bool ApplyMameLayout(const MameLayoutJob& job, MameDbCopy& copy, MameLayoutProgress& progress,
+                     MessageBoxes& boxes, Backups& backups) {
+  if (!FileExists(job.files.database) && !progress.BuildMameDbInDialog()) {
+    progress.ShowProgress(Ansi("Reconstruction de la base de donnée Mame."));
+    QuietDbProgress quiet;
+    BuildMameDb(job.files, boxes, quiet);  // a failed build has shown why; the load says the rest
+    progress.ShowProgress("");
+  }
+  if (!copy.Ensure(job.files.database, boxes, progress)) return false;
+  const int buttons = MameLayoutButtons(job.section);
+  if (buttons == 0) {
+    boxes.Error("Nombre de bouton non pris en charge");
+    return false;
+  }
+
+  std::unordered_set<std::string> ownDrivers;
+  for (const std::string& s : job.systems) ownDrivers.insert(AnsiLowerCase(s));
+  // The cfg folder, once: which games have a file already (in any case) and under what name.
+  std::unordered_map<std::string, std::string> present;
+  try {
+    for (const DirEntry& e : ListDirectory(job.cfgDir))
+      if (!e.isDirectory) present.emplace(AnsiLowerCase(e.name), e.name);
+  } catch (const FileError&) {
+    // No cfg folder yet (MAME makes it at its first run): every file is new.
+  }
+  bool folderMade = false;
+
+  progress.Busy(true);
+  ProgressThrottle throttle(job.clock);
+  std::string stopped;
+  int written = 0;
+  for (const MameDbGame& game : copy.db().games) {
+    if (ownDrivers.count(AnsiLowerCase(game.driver))) continue;  // its driver has its own bindings
+    int gameButtons = 0, gamePlayers = 0;
+    if (!TryParseInt(game.buttons, gameButtons) || !TryParseInt(game.players, gamePlayers)) {
+      stopped = StoppedText(Ansi("Mame.db donne au jeu ") + game.name + " buttons=\"" +
+                                game.buttons + "\" et players=\"" + game.players +
+                                Ansi("\" : un nombre entier est attendu."),
+                            written);
+      break;
+    }
+    if (gameButtons != buttons || !UsableGameName(game.name)) continue;
+    const std::string lower = AnsiLowerCase(game.name + ".cfg");
+    auto found = present.find(lower);
+    const std::string file = found != present.end() ? found->second : game.name + ".cfg";
+    if (throttle.Due()) progress.ShowProgress("MaJ du fichier " + file);
+    try {
+      if (found == present.end() && !folderMade) {
+        ForceDirectories(job.cfgDir);
+        folderMade = true;
+      }
+      WriteGameCfg(job.cfgDir + file, found != present.end(), game,
+                   std::min(job.players, gamePlayers), buttons, *job.bindings, backups);
+    } catch (const FileError& e) {
+      stopped = StoppedText(Ansi("Impossible de mettre à jour le fichier ") + e.path() + " : " +
+                                e.reason(),
+                            written);
+      break;
+    }
+    if (found == present.end()) present.emplace(lower, file);
+    ++written;
+  }
+  progress.ShowProgress("");
+  progress.Busy(false);
+  if (!stopped.empty()) {
+    boxes.Error(stopped);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stickwell

@@ -1,0 +1,153 @@
+#include "forms/mapper/umap.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace stickwell {
+
+namespace {
+
+// A stick on its base: the program has no picture file of its own for the tray.
+QIcon MapperIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 40, 48));
+  p.drawRoundedRect(QRectF(3, 21, 26, 9), 4, 4);
+  p.setBrush(QColor(90, 90, 100));
+  p.drawRect(QRectF(14.5, 9, 3, 14));
+  p.setBrush(QColor(220, 30, 30));
+  p.drawEllipse(QRectF(9, 1, 14, 14));
+  p.setBrush(QColor(255, 255, 255, 150));
+  p.drawEllipse(QRectF(12, 4, 5, 5));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TFMap::TFMap(MapperEnvironment env, QWidget* parent)
+    : QWidget(parent), env_(std::move(env)), mapper_(*this, *env_.windows, *env_.boxes) {
+  FormCreate();
+}
+
+TFMap::~TFMap() {
+  FormClose();
+  FormDestroy();
+}
+
+void TFMap::FormCreate() {
+  setWindowTitle(QStringLiteral("Stickwell 0.8.2"));
+  // Never in the taskbar: a tool window, minimised, and never shown.
+  setWindowFlags(Qt::Tool);
+  setWindowState(Qt::WindowMinimized);
+
+  TimerProcess = new QTimer(this);
+  TimerProcess->setInterval(500);
+  connect(TimerProcess, &QTimer::timeout, this, &TFMap::TimerProcessTimer);
+  TimerJoy = new QTimer(this);
+  TimerJoy->setInterval(100);
+  connect(TimerJoy, &QTimer::timeout, this, &TFMap::TimerJoyTimer);
+
+  PopupMenu1 = new QMenu(this);
+  Fermer1 = PopupMenu1->addAction(QStringLiteral("Fermer"), this, &TFMap::Fermer1Click);
+  TrayIcon = new QSystemTrayIcon(MapperIcon(), this);
+  TrayIcon->setToolTip(windowTitle());
+  TrayIcon->setContextMenu(PopupMenu1);
+  connect(TrayIcon, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick) TrayIconDblClick();
+          });
+
+  if (!mapper_.LoadMapping(env_.paths)) ending_ = true;
+
+  Hook().OnHookKeyDown = [this](int code) { return mapper_.SendMappedKey(code, false); };
+  Hook().OnHookKeyUp = [this](int code) { return mapper_.SendMappedKey(code, true); };
+  Hook().OnHookKeyDecide = [this](int code, bool) { return mapper_.WouldSendKey(code); };
+  // The hook's sources and the joysticks are opened only for a mapper that runs: one that ends
+  // at once would show "no hook" boxes for nothing.
+  if (!ending_) {
+    Hook().LoadHook(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
+                    *env_.boxes);
+    Hook().SetHookActive(!env_.keysOnlyWhileActive);
+  }
+
+  Joysticks().OnJoystickFilter = nullptr;
+  Joysticks().OnJoystickEvent = [this](const JoystickEvent& e) {
+    return mapper_.JoystickEventReceived(e);
+  };
+  if (!ending_ && env_.joystickBackend && env_.registry)
+    Joysticks().OpenJoysticks(*env_.joystickBackend, *env_.registry, false);
+
+  if (ending_) return;
+  ApplicationEvents1Minimize();
+  TimerProcess->start();
+}
+
+void TFMap::ApplicationEvents1Minimize() {
+  setWindowState(Qt::WindowMinimized);
+  // Without a notification area the icon cannot show; the mapper works all the same and ends
+  // with the frontend.
+  TrayIcon->show();
+}
+
+void TFMap::TimerProcessTimer() {
+  mapper_.TimerProcessTimer();
+}
+
+void TFMap::TimerJoyTimer() {
+  Joysticks().PollJoysticks();
+}
+
+void TFMap::SetPolling(bool on) {
+  if (on)
+    TimerJoy->start();
+  else
+    TimerJoy->stop();
+  if (env_.keysOnlyWhileActive && !released_) Hook().SetHookActive(on);
+}
+
+void TFMap::CloseMapper() {
+  close();
+}
+
+void TFMap::Fermer1Click() {
+  close();
+}
+
+void TFMap::closeEvent(QCloseEvent* event) {
+  FormClose();
+  FormDestroy();
+  event->accept();
+  emit closed();
+}
+
+void TFMap::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  TimerProcess->stop();
+  TimerJoy->stop();
+  TrayIcon->hide();
+}
+
+void TFMap::FormDestroy() {
+  if (released_) return;
+  released_ = true;
+  // A key still held down in the frontend would stay down after the program ends.
+  mapper_.ReleaseHeldKeys();
+  Joysticks().OnJoystickEvent = nullptr;
+  Joysticks().CloseJoysticks();
+  Hook().SetHookActive(false);
+  Hook().UnloadHook();
+  Hook().OnHookKeyDown = nullptr;
+  Hook().OnHookKeyUp = nullptr;
+  Hook().OnHookKeyDecide = nullptr;
+}
+
+}  // namespace stickwell
