@@ -171,7 +171,21 @@ bool InFlight(const std::string& tmp) {
   return g_tempInFlight.count(tmp) != 0;
 }
 
+#ifdef _WIN32
+// Windows' writes keep their own flush; a batch changes nothing there.
+void BeginBatch() {}
+void EndBatch() {}
+#endif
+
 }  // namespace files_detail
+
+FileBatch::FileBatch() {
+  files_detail::BeginBatch();
+}
+
+FileBatch::~FileBatch() {
+  files_detail::EndBatch();
+}
 
 bool IsTemporaryFileName(std::string_view name) {
   std::uint64_t pid = 0;

@@ -65,6 +65,20 @@ void WriteWholeFile(std::string_view path, std::string_view bytes);
 // earlier versions named them): never a file of the box.
 bool IsTemporaryFileName(std::string_view name);
 
+// The scope of a bulk job on one thread (thousands of files in a few folders). While one lives,
+// a write leaves its flush to disk to the end of the scope, which flushes the file systems
+// written to at once (a file is still old or new, never torn, if the program dies); a folder is
+// cleared of leftover temporary files at its first write only; and the names of a folder are
+// read once to find a name spelt in another case. Changes other programs make to those folders
+// meanwhile may go unseen. Scopes nest; the outermost one ends the batch.
+class FileBatch {
+ public:
+  FileBatch();
+  ~FileBatch();
+  FileBatch(const FileBatch&) = delete;
+  FileBatch& operator=(const FileBatch&) = delete;
+};
+
 // Used by caches: changes whenever the file is replaced or rewritten.
 struct FileStamp {
   bool exists = false;

@@ -44,4 +44,8 @@ inline bool IsStaleTemporary(Writer writer, std::int64_t ageSeconds) {
 // Creates one folder; one that is already there is no error. Throws FileError.
 void CreateOneDirectory(std::string_view path);
 
+// FileBatch's start and end on this thread (the outermost scope's end flushes).
+void BeginBatch();
+void EndBatch();
+
 }  // namespace stickwell::files_detail

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/ansi.h"
 #include "common/files_internal.h"
@@ -24,6 +26,53 @@ namespace stickwell {
 using files_detail::Fail;
 
 namespace {
+
+// The FileBatch in progress on this thread: what its writes left to its end, and what it has
+// learnt of the folders it works in (host paths).
+struct Batch {
+  int depth = 0;
+  std::unordered_set<std::string> cleared;  // folders cleared of leftover temporary files
+  // Folder -> its names that the code page spells exactly, by their upper case -> host name.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> names;
+  std::unordered_map<dev_t, std::string> written;  // a folder written to on each file system
+};
+thread_local Batch t_batch;
+
+std::string HostChild(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The folder's names as MatchComponent compares them, read once per batch.
+const std::unordered_map<std::string, std::string>& BatchNames(const std::string& dir) {
+  auto [it, added] = t_batch.names.try_emplace(dir);
+  if (!added) return it->second;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = Utf8ToCp1252(e->d_name);
+      if (Cp1252ToUtf8(name) == e->d_name) it->second.try_emplace(AnsiUpperCase(name), e->d_name);
+    }
+    closedir(d);
+  }
+  return it->second;
+}
+
+// A name this process made or removed in a folder the batch has read.
+void NoteName(const std::string& dir, const std::string& hostName, bool added) {
+  auto it = t_batch.names.find(dir);
+  if (it == t_batch.names.end()) return;
+  std::string key = AnsiUpperCase(Utf8ToCp1252(hostName));
+  if (added) {
+    it->second.try_emplace(key, hostName);
+  } else if (auto n = it->second.find(key); n != it->second.end() && n->second == hostName) {
+    it->second.erase(n);
+  }
+}
+
+void SplitHost(const std::string& host, std::string& dir, std::string& name) {
+  size_t slash = host.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  name = slash == std::string::npos ? host : host.substr(slash + 1);
+}
 
 // Splits on both kinds of delimiter, dropping empty pieces.
 std::vector<std::string> Components(std::string_view p) {
@@ -54,6 +103,11 @@ std::string MatchComponent(const std::string& dir, const std::string& nameCp1252
   std::string exact = Cp1252ToUtf8(nameCp1252);
   std::string candidate = dir == "/" ? "/" + exact : dir + "/" + exact;
   if (HostExists(candidate)) return exact;
+  if (t_batch.depth > 0) {
+    const auto& names = BatchNames(dir);
+    auto it = names.find(AnsiUpperCase(nameCp1252));
+    return it == names.end() ? exact : it->second;
+  }
   DIR* d = opendir(dir.c_str());
   if (!d) return exact;
   std::string found = exact;
@@ -207,10 +261,6 @@ bool IsReadOnly(const std::string& host, const struct stat& st) {
   return access(host.c_str(), W_OK) != 0;
 }
 
-std::string HostChild(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 bool LeftByACutWrite(const std::string& hostPath, std::uint64_t pid, time_t now) {
   using files_detail::Writer;
   if (files_detail::InFlight(hostPath)) return false;
@@ -251,9 +301,9 @@ void WriteHostAtomic(std::string_view path, const std::string& host, std::string
     throw FileError(std::string(path), Ansi("fichier en lecture seule"));
   mode_t mode = exists ? (st.st_mode & 07777) : 0644;
 
-  size_t slash = host.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
-  RemoveStaleTemporaries(dir);
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  if (t_batch.depth == 0 || t_batch.cleared.insert(dir).second) RemoveStaleTemporaries(dir);
   std::string tmp = files_detail::BeginTemporary(dir, '/', static_cast<std::uint64_t>(getpid()));
   files_detail::TemporaryMark mark{tmp};
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -270,13 +320,18 @@ void WriteHostAtomic(std::string_view path, const std::string& host, std::string
     done += static_cast<size_t>(n);
   }
   if (!err && fchmod(fd, mode) != 0) err = errno;
-  if (!err && fsync(fd) != 0) err = errno;
+  if (t_batch.depth == 0) {
+    if (!err && fsync(fd) != 0) err = errno;
+  } else if (struct stat fst; !err && fstat(fd, &fst) == 0) {
+    t_batch.written.try_emplace(fst.st_dev, dir);  // flushed at the batch's end
+  }
   if (close(fd) != 0 && !err) err = errno;
   if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = errno;
   if (err) {
     unlink(tmp.c_str());
     Fail(path, err);
   }
+  if (!exists && t_batch.depth > 0) NoteName(dir, name, true);
 }
 
 }  // namespace
@@ -297,6 +352,11 @@ void DeleteFileAt(std::string_view path) {
   struct stat st;
   if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(path, EISDIR);
   if (unlink(host.c_str()) != 0) Fail(path, errno);
+  if (t_batch.depth > 0) {
+    std::string dir, name;
+    SplitHost(host, dir, name);
+    NoteName(dir, name, false);
+  }
 }
 
 namespace files_detail {
@@ -304,6 +364,32 @@ namespace files_detail {
 void CreateOneDirectory(std::string_view path) {
   std::string host = HostPath(path);
   if (mkdir(host.c_str(), 0755) != 0 && errno != EEXIST) Fail(path, errno);
+  if (t_batch.depth > 0) {
+    std::string dir, name;
+    SplitHost(host, dir, name);
+    NoteName(dir, name, true);
+  }
+}
+
+void BeginBatch() {
+  ++t_batch.depth;
+}
+
+void EndBatch() {
+  if (--t_batch.depth > 0) return;
+  // One flush per file system for all the batch's writes. Best effort: the files are written.
+  for (const auto& [device, dir] : t_batch.written) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+#ifdef __linux__
+    if (!getenv("C1_NOSYNC")) syncfs(fd);
+#else
+    fsync(fd);
+    sync();
+#endif
+    close(fd);
+  }
+  t_batch = Batch();
 }
 
 }  // namespace files_detail

@@ -154,6 +154,8 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
   result.ran = true;
   Hourglass hourglass(display);
   try {
+    // Thousands of files in two folders: one flush at the end, each folder's names read once.
+    FileBatch batch;
     const std::unordered_set<std::string> roms = MameRomsList(romsDir);
     std::vector<std::string> files;
     FindFiles(cfgDir, files, true, false, "*.cfg", true);

@@ -141,6 +141,9 @@ bool ApplyMameLayout(const MameLayoutJob& job, MameDbCopy& copy, MameLayoutProgr
   ProgressThrottle throttle(job.clock);
   std::string stopped;
   int written = 0;
+  {
+  // Thousands of files in two folders: one flush at the end, each folder's names read once.
+  FileBatch batch;
   for (const MameDbGame& game : copy.db().games) {
     if (ownDrivers.count(AnsiLowerCase(game.driver))) continue;  // its driver has its own bindings
     int gameButtons = 0, gamePlayers = 0;
@@ -171,6 +174,7 @@ bool ApplyMameLayout(const MameLayoutJob& job, MameDbCopy& copy, MameLayoutProgr
     }
     if (found == present.end()) present.emplace(lower, file);
     ++written;
+  }
   }
   progress.ShowProgress("");
   progress.Busy(false);

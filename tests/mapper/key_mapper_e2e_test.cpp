@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <ostream>
 #include <thread>
 
 #include "mapper_harness.h"
@@ -49,6 +50,10 @@ struct Desktop {
   bool windowManager;
   const char* frontendClass;
 };
+
+void PrintTo(const Desktop& d, std::ostream* os) {
+  *os << (d.windowManager ? "icewm, " : "no window manager, ") << d.frontendClass;
+}
 
 class KeyMapperEndToEnd : public ::testing::TestWithParam<Desktop> {};
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/advanced_config.h"
+#include "core/mame_tab.h"
 #include "forms/dialogs/uadvancedconfig.h"
 #include "platform/qt/codec.h"
 
@@ -71,8 +72,12 @@ TargetTabWidget::TargetTabWidget(TargetTab& tab, CaptureController& capture,
 
 void TargetTabWidget::SystemClick() {
   if (refreshing_) return;
+  SystemClickAt(cbSysteme->currentIndex());
+}
+
+void TargetTabWidget::SystemClickAt(int index) {
   QApplication::setOverrideCursor(Qt::WaitCursor);  // until the load ends, also on failure
-  tab_.SystemPicked(cbSysteme->currentIndex());
+  tab_.SystemPicked(index);
   QApplication::restoreOverrideCursor();
 }
 
@@ -113,6 +118,12 @@ void TargetTabWidget::Refresh() {
   cbPlayer->setCurrentIndex(players.isEmpty() ? -1 : tab_.selectedPlayer);
   btnApply->setEnabled(tab_.saveEnabled);
   if (btnAdvanced) btnAdvanced->setEnabled(tab_.AdvancedAvailable());
+  // Only the user's own systems, those of MamePerso.ini, can be deleted.
+  if (btnDelSystem) {
+    auto* mame = dynamic_cast<MameTab*>(&tab_);
+    btnDelSystem->setEnabled(mame && mame->loadedIndex >= mame->builtInCount() &&
+                             mame->loadedIndex < static_cast<int>(mame->systems.size()));
+  }
   picture->SetTransparent(tab_.transparentPicture);
   // A target that cannot save yet takes no captures either.
   picture->ShowLabels(tab_.labels, [this](int i) {

@@ -22,6 +22,8 @@ class TargetTabWidget : public QWidget {
   void Refresh();
   // What the tab's system list, player list and "Sauvegarder" do (the window names them).
   void SystemClick();
+  // The same for a system the window picks (one just added, the first after a deletion).
+  void SystemClickAt(int index);
   void PlayerClick();
   void ApplyClick();
   // "Config Avancée": the advanced dialog over the tab's list of functions.

@@ -19,11 +19,15 @@
 #include "common/text.h"
 #include "core/frontend_tab.h"
 #include "core/mame_cfg_cleanup.h"
+#include "core/mame_db.h"
+#include "core/mame_systems.h"
 #include "core/mame_tab.h"
 #include "core/retroarch_tab.h"
+#include "forms/dialogs/uaddsystemmame.h"
 #include "forms/dialogs/ujoyid.h"
 #include "forms/main/target_tab_widget.h"
 #include "platform/qt/codec.h"
+#include "platform/qt/qt_process.h"
 
 namespace stickwell {
 
@@ -99,6 +103,8 @@ void TFMain::FormCreate() {
   connect(cbSystemeMame, activated, this, &TFMain::cbSystemeMameClick);
   connect(cbPlayerMame, activated, this, &TFMain::cbPlayerMameClick);
   connect(btnApplyMame, &QPushButton::clicked, this, &TFMain::btnApplyMameClick);
+  connect(BtnAddSystemMame, &QPushButton::clicked, this, &TFMain::BtnAddSystemMameClick);
+  connect(BtnDelSystemMame, &QPushButton::clicked, this, &TFMain::BtnDelSystemMameClick);
   TabHyperspin = pages_[0];
   TabRetroArch = pages_[1];
   TabMame = pages_[2];
@@ -124,6 +130,7 @@ void TFMain::FormCreate() {
   connect(TimerJoy, &QTimer::timeout, this, &TFMain::TimerJoyTimer);
   TimerDBMame = new QTimer(this);
   TimerDBMame->setInterval(5000);
+  connect(TimerDBMame, &QTimer::timeout, this, &TFMain::TimerDBMameTimer);
 
   PageControl->setCurrentIndex(0);
   PageControlChange();
@@ -169,8 +176,8 @@ void TFMain::BuildMenus() {
   Nettoyerlesfichierscfg1 = mame->addAction(QStringLiteral("Nettoyer les fichiers cfg"), this,
                                             &TFMain::Nettoyerlesfichierscfg1Click);
   mame->addSeparator();
-  Recontruirelabasededonnee1 = mame->addAction(QStringLiteral("Recontruire la base de donnée"));
-  Recontruirelabasededonnee1->setEnabled(false);
+  Recontruirelabasededonnee1 = mame->addAction(QStringLiteral("Recontruire la base de donnée"),
+                                               this, &TFMain::Recontruirelabasededonne1Click);
 }
 
 void TFMain::BuildCredits() {
@@ -209,6 +216,82 @@ void TFMain::PageControlChange() {
   } else {
     capture_.SetHandlers({});
   }
+  if (PageControl->currentWidget() != TabMame) return;
+  // RunMameListXml: MAME's listing is asked for once per box, when the MAME tab is first used.
+  if (!listing_) {
+    if (!env_.launcher) {
+      ownLauncher_ = std::make_unique<QtProcessLauncher>();
+      env_.launcher = ownLauncher_.get();
+    }
+    listing_ = std::make_unique<MameListing>(settings_.boxDir + "Emulators\\MAME\\Mame.exe",
+                                             env_.paths.settingsDir + "MameDB.xml", *env_.launcher,
+                                             *env_.boxes);
+  }
+  if (listing_->TabActivated())
+    BtnAddSystemMame->setEnabled(true);
+  else if (listing_->Running())
+    TimerDBMame->start();
+}
+
+void TFMain::TimerDBMameTimer() {
+  if (!listing_) {
+    TimerDBMame->stop();
+    return;
+  }
+  if (listing_->TimerTick()) {
+    BtnAddSystemMame->setEnabled(true);
+    TimerDBMame->stop();
+  } else if (!listing_->Running()) {
+    TimerDBMame->stop();  // it failed and said why; the next showing of the tab tries again
+  }
+}
+
+void TFMain::BtnAddSystemMameClick() {
+  capture_.StopBindingCapture();
+  if (!addSystem_)
+    addSystem_ = std::make_unique<TFAddSystemMame>(
+        this, MameDbFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes);
+  if (!addSystem_->Execute(AddSystemMame::Mode::Add)) return;
+  MameTab& tab = *mame_;
+  int index =
+      AddMameSystem(tab.systems, tab.builtInCount(), addSystem_->model().chosenDriver(),
+                    MameSystemFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes);
+  if (index < 0) return;
+  // The list already holds the new system: redrawn, then loaded as a pick of it would.
+  pages_[2]->Refresh();
+  pages_[2]->SystemClickAt(index);
+}
+
+void TFMain::BtnDelSystemMameClick() {
+  capture_.StopBindingCapture();
+  MameTab& tab = *mame_;
+  const int index = tab.loadedIndex;
+  if (index < tab.builtInCount()) return;
+  Backups backups(settings_.boxDir, env_.paths.backupDir, *env_.boxes);
+  if (!DeleteMameSystem(tab.systems, tab.builtInCount(), index, tab.MameSystemName,
+                        MameSystemFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes,
+                        backups))
+    return;
+  // Its changes went with it: nothing is left to offer for saving.
+  tab.modified = false;
+  pages_[2]->Refresh();
+  pages_[2]->SystemClickAt(0);
+}
+
+void TFMain::Recontruirelabasededonne1Click() {
+  capture_.StopBindingCapture();
+  if (!DeleteMameDb(MameDbFiles::In(env_.paths.settingsDir, settings_.boxDir).database,
+                    *env_.boxes))
+    return;
+  ShowMameDbBuilder(false);
+}
+
+bool TFMain::ShowMameDbBuilder(bool autoClose) {
+  addSystem_.reset();
+  addSystem_ = std::make_unique<TFAddSystemMame>(
+      this, MameDbFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes);
+  addSystem_->Execute(autoClose ? AddSystemMame::Mode::BuildAndClose : AddSystemMame::Mode::Build);
+  return true;
 }
 
 void TFMain::SetStatusText(const std::string& text) {
@@ -335,6 +418,8 @@ void TFMain::FormClose() {
     tab->changed = nullptr;
     tab->picture = nullptr;
   }
+  addSystem_.reset();
+  listing_.reset();  // a listing still running is stopped; the next run asks again
   tabs_.clear();
   profiles_.clear();
   capture_.SetHandlers({});

@@ -10,11 +10,13 @@
 #include "common/joystick.h"
 #include "common/key_name_table.h"
 #include "common/keyboard_layout.h"
+#include "common/process.h"
 #include "common/program_settings.h"
 #include "common/registry.h"
 #include "core/capture.h"
 #include "core/frontend_tab.h"
 #include "core/mame_layout.h"
+#include "core/mame_systems.h"
 #include "core/mame_tab.h"
 #include "core/mame_tokens.h"
 #include "core/retroarch_tab.h"
@@ -30,6 +32,7 @@ class QTimer;
 namespace stickwell {
 
 class TargetTabWidget;
+class TFAddSystemMame;
 
 // What the window uses of the system; tests give their own.
 struct MainEnvironment {
@@ -42,6 +45,8 @@ struct MainEnvironment {
   KeyboardLayouts* layouts = nullptr;
   // The key sources of this platform, made when the hook is loaded.
   std::function<std::vector<std::unique_ptr<KeySource>>()> keySources;
+  // Starts MAME for its listing; none: QProcess.
+  ProcessLauncher* launcher = nullptr;
 };
 
 class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress {
@@ -58,6 +63,8 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   // MameLayoutProgress: the status bar and the hourglass of the MAME cfg files' tasks.
   void ShowProgress(const std::string& text) override;
   void Busy(bool on) override;
+  // A layout save found no Mame.db: the build dialog, closing by itself when done.
+  bool BuildMameDbInDialog() override { return ShowMameDbBuilder(true); }
 
   FrontendTab& frontend() { return *frontend_; }
   RetroArchTab& retroArch() { return *retroArch_; }
@@ -66,6 +73,13 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   CaptureController& capture() { return capture_; }
   const ProgramSettings& settings() const { return settings_; }
   const std::string& mameIniPath() const { return mameIni_; }
+  // MAME's listing, made when the MAME tab is first shown (null before).
+  MameListing* mameListing() { return listing_.get(); }
+  // The add-system dialog the window keeps (null before its first use).
+  TFAddSystemMame* addSystemDialog() { return addSystem_.get(); }
+  // A new add-system dialog in build mode, shown modally; it closes by itself when the
+  // build ends with autoClose, else it shows the tree and list.
+  bool ShowMameDbBuilder(bool autoClose);
 
   QTabWidget* PageControl = nullptr;
   QWidget* TabHyperspin = nullptr;
@@ -114,6 +128,10 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   void cbSystemeMameClick();
   void cbPlayerMameClick();
   void btnApplyMameClick();
+  void TimerDBMameTimer();
+  void BtnAddSystemMameClick();
+  void BtnDelSystemMameClick();
+  void Recontruirelabasededonne1Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -140,6 +158,9 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   ShippedLayouts fallbackLayouts_{LayoutId::US};  // when the environment gives none
   std::vector<TargetTabWidget*> pages_;
   std::string mameIni_;
+  std::unique_ptr<ProcessLauncher> ownLauncher_;
+  std::unique_ptr<MameListing> listing_;
+  std::unique_ptr<TFAddSystemMame> addSystem_;
   bool skipQuestions_ = false;
   bool closed_ = false;
 };

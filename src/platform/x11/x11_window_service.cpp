@@ -109,7 +109,7 @@ X11WindowService::~X11WindowService() {
   if (!display_) return;
   Display* d = D(display_);
   // The spare keys go back to no symbol: the keymap is as the mapper found it.
-  for (int keycode : boundKeycodes_) {
+  for (auto [keycode, sym] : bound_) {
     KeySym none = NoSymbol;
     XChangeKeyboardMapping(d, keycode, 1, &none, 1);
   }
@@ -270,6 +270,8 @@ int X11WindowService::SpareKeycode() {
 
 int X11WindowService::KeycodeOfKeysym(unsigned long keysym) {
   Display* d = D(display_);
+  for (auto [keycode, sym] : bound_)
+    if (sym == keysym) return keycode;
   if (KeyCode keycode = XKeysymToKeycode(d, keysym)) return keycode;
   // No key has it: a key with no symbol at all is given it for the mapper's life, as tools
   // that type arbitrary symbols do.
@@ -278,7 +280,7 @@ int X11WindowService::KeycodeOfKeysym(unsigned long keysym) {
   KeySym sym = keysym;
   XChangeKeyboardMapping(d, spare, 1, &sym, 1);
   XSync(d, False);
-  boundKeycodes_.push_back(spare);
+  bound_.push_back({spare, keysym});
   return spare;
 }
 

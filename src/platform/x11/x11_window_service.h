@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/keyboard_layout.h"
@@ -59,8 +60,9 @@ class X11WindowService : public WindowService {
   KeyboardLayouts& layouts_;
   std::string frontendProgram_;
   void* display_ = nullptr;
-  unsigned long owner_ = 0;         // the window holding the selection
-  std::vector<int> boundKeycodes_;  // spare keys given a symbol, given back at the end
+  unsigned long owner_ = 0;  // the window holding the selection
+  // Spare keys given a symbol (key code, symbol), given back at the end.
+  std::vector<std::pair<int, unsigned long>> bound_;
 };
 
 }  // namespace stickwell
