@@ -33,35 +33,36 @@ std::string MameWrittenCfg(const std::string& game, int ports) {
        Sequence("KEYCODE_9") + "            </port>\n";
   for (int b = 1; b <= ports; ++b) {
     const std::string bit = std::to_string(8 << b);
-    s += "            <port tag=\":IN1\" type=\"P1_BUTTON" + std::to_string(b) + "\" mask=\"" + bit +
-         "\" defvalue=\"" + bit + "\">\n" +
+    s += "            <port tag=\":IN1\" type=\"P1_BUTTON" + std::to_string(b) + "\" mask=\"" +
+         bit + "\" defvalue=\"" + bit + "\">\n" +
          Sequence("KEYCODE_LCONTROL OR JOYCODE_1_BUTTON" + std::to_string(b)) +
          "            </port>\n";
   }
-  s +=
-      "        </input>\n        <counters>\n"
-      "            <coins index=\"0\" number=\"12\" />\n"
-      "            <coins index=\"1\" number=\"3\" />\n"
-      "        </counters>\n        <video>\n"
-      "            <target index=\"0\" view=\"Screen 0 Standard (4:3)\" rotate=\"0\" />\n"
-      "        </video>\n    </system>\n</mameconfig>\n";
+  s += "        </input>\n        <counters>\n"
+       "            <coins index=\"0\" number=\"12\" />\n"
+       "            <coins index=\"1\" number=\"3\" />\n"
+       "        </counters>\n        <video>\n"
+       "            <target index=\"0\" view=\"Screen 0 Standard (4:3)\" rotate=\"0\" />\n"
+       "        </video>\n    </system>\n</mameconfig>\n";
   return s;
 }
 
 void MakeLayoutWorkload(const std::string& dbPath, const std::string& cfgDir, int matching) {
   fs::create_directories(cfgDir);
   fs::create_directories(fs::path(dbPath).parent_path());
-  std::string db = "<?xml version=\"1.0\"?>\n<mame build=\"0.251\" debug=\"no\" mameconfig=\"10\">\n";
+  std::string db =
+      "<?xml version=\"1.0\"?>\n<mame build=\"0.251\" debug=\"no\" mameconfig=\"10\">\n";
   for (int g = 0; g < 2 * matching; ++g) {
     // Even entries are the three-button games; the others have 1, 2, 4 or 6 buttons.
     const bool match = g % 2 == 0;
     const std::string name = "game" + std::to_string(match ? g / 2 : matching + g / 2);
     const int buttons = match ? 3 : (g / 2 % 4 == 3 ? 6 : g / 2 % 4 + 1 + (g / 2 % 4 >= 2));
     db += "\t<machine name=\"" + name + "\" sourcefile=\"drv" + std::to_string(g % 300) +
-          "\">\n\t\t<description>" + name + "</description>\n\t\t<input players=\"2\" coins=\"2\" "
-          "buttons=\"" + std::to_string(buttons) +
-          "\">\n\t\t\t<control type=\"joy\" player=\"1\" buttons=\"" + std::to_string(buttons) +
-          "\" ways=\"8\" />\n\t\t\t<bits>\n";
+          "\">\n\t\t<description>" + name +
+          "</description>\n\t\t<input players=\"2\" coins=\"2\" "
+          "buttons=\"" +
+          std::to_string(buttons) + "\">\n\t\t\t<control type=\"joy\" player=\"1\" buttons=\"" +
+          std::to_string(buttons) + "\" ways=\"8\" />\n\t\t\t<bits>\n";
     for (int p = 1; p <= 2; ++p)
       for (int b = 1; b <= buttons; ++b)
         db += "\t\t\t\t<P" + std::to_string(p) + "_BUTTON" + std::to_string(b) + " bit=\"" +

@@ -382,7 +382,7 @@ void EndBatch() {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
 #ifdef __linux__
-    if (!getenv("C1_NOSYNC")) syncfs(fd);
+    syncfs(fd);
 #else
     fsync(fd);
     sync();

@@ -134,8 +134,8 @@ bool CorrectMameCfgFile(const std::string& path, int& corrected, const std::stri
 }
 
 MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::string& mameCoin,
-                                     MessageBoxes& boxes, Backups& backups,
-                                     CfgTaskDisplay& display, const ProgressClock& clock) {
+                                     MessageBoxes& boxes, Backups& backups, CfgTaskDisplay& display,
+                                     const ProgressClock& clock) {
   MameCleanupResult result;
   const std::string box = IncludeTrailingBackslash(boxDir);
   const std::string romsDir = box + "roms";
@@ -181,14 +181,15 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
   } catch (const std::exception& e) {
     // The counts first: files were deleted and corrected before the fault.
     hourglass.Set(false);
-    boxes.Information(Summary(result));
     display.ShowProgress("");
+    boxes.Information(Summary(result));
     boxes.Error(e.what());
     return result;
   }
-  hourglass.Set(false);  // the summary is read with the ordinary cursor
-  boxes.Information(Summary(result));
+  // Read with the ordinary cursor, and no file's name left under it.
+  hourglass.Set(false);
   display.ShowProgress("");
+  boxes.Information(Summary(result));
   return result;
 }
 

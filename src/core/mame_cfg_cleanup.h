@@ -39,7 +39,7 @@ struct MameCleanupResult {
 // cleared and the cursor back. A roms or cfg folder that does not exist is said and nothing is
 // touched: without the roms folder every game would pass for one the box does not own.
 MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::string& mameCoin,
-                                     MessageBoxes& boxes, Backups& backups,
-                                     CfgTaskDisplay& display, const ProgressClock& clock = {});
+                                     MessageBoxes& boxes, Backups& backups, CfgTaskDisplay& display,
+                                     const ProgressClock& clock = {});
 
 }  // namespace stickwell

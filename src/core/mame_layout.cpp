@@ -45,8 +45,10 @@ std::string BitOf(const MameDbGame& game, const std::string& port) {
 
 // The files written so far stay; the user learns where the copy stopped.
 std::string StoppedText(const std::string& why, int written) {
-  return why + Ansi("\rLa mise à jour des fichiers cfg s'arrête à ce jeu ; les ") +
-         std::to_string(written) + Ansi(" fichiers déjà mis à jour le restent.");
+  std::string text = why + Ansi("\rLa mise à jour des fichiers cfg s'arrête à ce jeu ; ");
+  if (written == 0) return text + Ansi("aucun fichier n'a été modifié.");
+  if (written == 1) return text + Ansi("le fichier déjà mis à jour le reste.");
+  return text + "les " + std::to_string(written) + Ansi(" fichiers déjà mis à jour le restent.");
 }
 
 }  // namespace
@@ -108,6 +110,65 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game, 
   SaveMameCfgDocument(path, doc);
 }
 
+// The copy into the games' files; answers why it stopped at a game, empty when it went through.
+std::string WriteGames(const MameLayoutJob& job, const MameDb& db, int buttons,
+                       MameLayoutProgress& progress, Backups& backups) {
+  std::unordered_set<std::string> ownDrivers;
+  for (const std::string& s : job.systems) ownDrivers.insert(AnsiLowerCase(s));
+  // The cfg folder, once: which games have a file already (in any case) and under what name.
+  std::unordered_map<std::string, std::string> present;
+  try {
+    for (const DirEntry& e : ListDirectory(job.cfgDir))
+      if (!e.isDirectory) present.emplace(AnsiLowerCase(e.name), e.name);
+  } catch (const FileError&) {
+    // No cfg folder yet (MAME makes it at its first run): every file is new.
+  }
+  bool folderMade = false;
+  ProgressThrottle throttle(job.clock);
+  // Thousands of files in two folders: one flush at the end, each folder's names read once.
+  FileBatch batch;
+  int written = 0;
+  for (const MameDbGame& game : db.games) {
+    if (ownDrivers.count(AnsiLowerCase(game.driver))) continue;  // its driver has its bindings
+    int gameButtons = 0, gamePlayers = 0;
+    if (!TryParseInt(game.buttons, gameButtons) || !TryParseInt(game.players, gamePlayers))
+      return StoppedText(Ansi("Mame.db donne au jeu ") + game.name + " buttons=\"" + game.buttons +
+                             "\" et players=\"" + game.players +
+                             Ansi("\" : un nombre entier est attendu."),
+                         written);
+    if (gameButtons != buttons || !UsableGameName(game.name)) continue;
+    const std::string lower = AnsiLowerCase(game.name + ".cfg");
+    auto found = present.find(lower);
+    const bool exists = found != present.end();
+    const std::string file = exists ? found->second : game.name + ".cfg";
+    if (throttle.Due()) progress.ShowProgress("MaJ du fichier " + file);
+    try {
+      if (!exists && !folderMade) {
+        ForceDirectories(job.cfgDir);
+        folderMade = true;
+      }
+      WriteGameCfg(job.cfgDir + file, exists, game, std::min(job.players, gamePlayers), buttons,
+                   *job.bindings, backups);
+    } catch (const FileError& e) {
+      return StoppedText(
+          Ansi("Impossible de mettre à jour le fichier ") + e.path() + " : " + e.reason(), written);
+    }
+    if (!exists) present.emplace(lower, file);
+    ++written;
+  }
+  return {};
+}
+
+// The hourglass and the progress text for as long as the copy runs, whatever ends it.
+struct Working {
+  explicit Working(MameLayoutProgress& p) : progress(p) { progress.Busy(true); }
+  ~Working() {
+    progress.ShowProgress("");
+    progress.Busy(false);
+  }
+  MameLayoutProgress& progress;
+};
+
 }  // namespace
 
 bool ApplyMameLayout(const MameLayoutJob& job, MameDbCopy& copy, MameLayoutProgress& progress,
@@ -124,65 +185,14 @@ bool ApplyMameLayout(const MameLayoutJob& job, MameDbCopy& copy, MameLayoutProgr
     boxes.Error("Nombre de bouton non pris en charge");
     return false;
   }
-
-  std::unordered_set<std::string> ownDrivers;
-  for (const std::string& s : job.systems) ownDrivers.insert(AnsiLowerCase(s));
-  // The cfg folder, once: which games have a file already (in any case) and under what name.
-  std::unordered_map<std::string, std::string> present;
-  try {
-    for (const DirEntry& e : ListDirectory(job.cfgDir))
-      if (!e.isDirectory) present.emplace(AnsiLowerCase(e.name), e.name);
-  } catch (const FileError&) {
-    // No cfg folder yet (MAME makes it at its first run): every file is new.
-  }
-  bool folderMade = false;
-
-  progress.Busy(true);
-  ProgressThrottle throttle(job.clock);
   std::string stopped;
-  int written = 0;
   {
-  // Thousands of files in two folders: one flush at the end, each folder's names read once.
-  FileBatch batch;
-  for (const MameDbGame& game : copy.db().games) {
-    if (ownDrivers.count(AnsiLowerCase(game.driver))) continue;  // its driver has its own bindings
-    int gameButtons = 0, gamePlayers = 0;
-    if (!TryParseInt(game.buttons, gameButtons) || !TryParseInt(game.players, gamePlayers)) {
-      stopped = StoppedText(Ansi("Mame.db donne au jeu ") + game.name + " buttons=\"" +
-                                game.buttons + "\" et players=\"" + game.players +
-                                Ansi("\" : un nombre entier est attendu."),
-                            written);
-      break;
-    }
-    if (gameButtons != buttons || !UsableGameName(game.name)) continue;
-    const std::string lower = AnsiLowerCase(game.name + ".cfg");
-    auto found = present.find(lower);
-    const std::string file = found != present.end() ? found->second : game.name + ".cfg";
-    if (throttle.Due()) progress.ShowProgress("MaJ du fichier " + file);
-    try {
-      if (found == present.end() && !folderMade) {
-        ForceDirectories(job.cfgDir);
-        folderMade = true;
-      }
-      WriteGameCfg(job.cfgDir + file, found != present.end(), game,
-                   std::min(job.players, gamePlayers), buttons, *job.bindings, backups);
-    } catch (const FileError& e) {
-      stopped = StoppedText(Ansi("Impossible de mettre à jour le fichier ") + e.path() + " : " +
-                                e.reason(),
-                            written);
-      break;
-    }
-    if (found == present.end()) present.emplace(lower, file);
-    ++written;
+    Working working(progress);
+    stopped = WriteGames(job, copy.db(), buttons, progress, backups);
   }
-  }
-  progress.ShowProgress("");
-  progress.Busy(false);
-  if (!stopped.empty()) {
-    boxes.Error(stopped);
-    return false;
-  }
-  return true;
+  if (stopped.empty()) return true;
+  boxes.Error(stopped);
+  return false;
 }
 
 }  // namespace stickwell

@@ -118,7 +118,8 @@ TEST_F(MameCfgCleanupTest, EachCorrectionAndWhatItLeaves) {
        File("\t\t<image_directories>\n\t\t\t<device instance=\"cart\" directory=\"C:\\x\\\" />\n"
             "\t\t\t<device instance=\"flop\" directory=\"C:\\y\\\" />\n\t\t</image_directories>\n"),
        File(std::string("\t\t<image_directories>\n\t\t\t<device instance=\"cart\" directory=\"") +
-            kDir + "\" />\n\t\t\t<device instance=\"flop\" directory=\"C:\\y\\\" />\n"
+            kDir +
+            "\" />\n\t\t\t<device instance=\"flop\" directory=\"C:\\y\\\" />\n"
             "\t\t</image_directories>\n")},
       {"image folder without device", File("\t\t<image_directories />\n"),
        File(std::string("\t\t<image_directories>\n\t\t\t<device directory=\"") + kDir +
@@ -139,7 +140,8 @@ TEST_F(MameCfgCleanupTest, EachCorrectionAndWhatItLeaves) {
             "type=\"standard\">KEYCODE_5</newseq>\n\t\t\t\t<newseq type=\"increment\">"
             "KEYCODE_8</newseq>\n\t\t\t</port>\n\t\t</input>\n\t\t<counters>\n\t\t\t<coins "
             "index=\"0\" number=\"3\" />\n\t\t</counters>\n")},
-      {"service without sequence", File("\t\t<input>\n\t\t\t<port type=\"SERVICE2\" />\n\t\t</input>\n"),
+      {"service without sequence",
+       File("\t\t<input>\n\t\t\t<port type=\"SERVICE2\" />\n\t\t</input>\n"),
        File("\t\t<input>\n\t\t\t<port type=\"SERVICE2\">\n\t\t\t\t<newseq type=\"standard\">"
             "KEYCODE_5</newseq>\n\t\t\t</port>\n\t\t</input>\n")},
       // As MAME writes it: the sequence on its own line is the coin's all the same.
@@ -151,8 +153,9 @@ TEST_F(MameCfgCleanupTest, EachCorrectionAndWhatItLeaves) {
             std::string(kDir) + "\" />\n\t\t</image_directories>\n"),
        ""},
       {"no system", kHead + std::string("</mameconfig>\n"), ""},
-      {"other elements only", File("\t\t<mixer>\n\t\t\t<channel index=\"0\" newvol=\"0.5\" />\n"
-                                   "\t\t</mixer>\n"),
+      {"other elements only",
+       File("\t\t<mixer>\n\t\t\t<channel index=\"0\" newvol=\"0.5\" />\n"
+            "\t\t</mixer>\n"),
        ""},
   };
   for (const Case& c : cases) {
@@ -179,8 +182,8 @@ TEST_F(MameCfgCleanupTest, AFileThatCannotBeCorrectedSaysWhyAndStaysAsItWas) {
   } cases[] = {
       {"not XML", "<mameconfig><system", false, "XML non valide"},
       {"empty", "", false, "fichier vide"},
-      {"port without type", File("\t\t<input>\n\t\t\t<port tag=\":IN0\" />\n\t\t</input>\n"),
-       false, "type"},
+      {"port without type", File("\t\t<input>\n\t\t\t<port tag=\":IN0\" />\n\t\t</input>\n"), false,
+       "type"},
       {"read-only", File("\t\t<video>\n\t\t\t<target rotate=\"90\" />\n\t\t</video>\n"), true,
        "lecture seule"},
   };
@@ -220,9 +223,9 @@ TEST_F(MameCfgCleanupTest, TheSampleFolderLosesTheGamesNotOwnedAndTheRestIsCorre
 
   std::vector<std::string> after;
   FindFiles(kCfgDir, after, false, false, "*.*", true);
-  EXPECT_EQ(after, (std::vector<std::string>{"1942.cfg", "default.cfg", "ffight.cfg", "kof98.cfg",
-                                             "mslug.cfg", "pacman.cfg", "sf2.cfg",
-                                             "___empty.cfg"}));
+  EXPECT_EQ(after,
+            (std::vector<std::string>{"1942.cfg", "default.cfg", "ffight.cfg", "kof98.cfg",
+                                      "mslug.cfg", "pacman.cfg", "sf2.cfg", "___empty.cfg"}));
   // The protected name is compared with case (FileExists would find either).
   EXPECT_FALSE(std::filesystem::exists(Host(kCfgDir) + "/Default.cfg"));
   EXPECT_TRUE(std::filesystem::exists(Host(kCfgDir) + "/default.cfg"));

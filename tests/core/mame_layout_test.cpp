@@ -140,7 +140,11 @@ const char kMameWritten[] =
 
 TEST_F(MameLayoutTest, WritesTheFireButtonsOfEveryGameOfItsButtonCountAndKeepsTheRest) {
   WriteDb({
-      {"solo", "cps1", "3", "1", {{"P1_BUTTON1", "16"}, {"P1_BUTTON2", "32"}, {"P1_BUTTON3", "64"}}},
+      {"solo",
+       "cps1",
+       "3",
+       "1",
+       {{"P1_BUTTON1", "16"}, {"P1_BUTTON2", "32"}, {"P1_BUTTON3", "64"}}},
       {"duo",
        "cps1",
        "3",
@@ -190,15 +194,18 @@ TEST_F(MameLayoutTest, WritesTheFireButtonsOfEveryGameOfItsButtonCountAndKeepsTh
   EXPECT_STREQ(port("P1_BUTTON1").attribute("mask").value(), "1");
   EXPECT_STREQ(port("P1_BUTTON1").attribute("defvalue").value(), "1");
   EXPECT_STREQ(port("P1_BUTTON1").child_value("newseq"), "KEYCODE_A");
-  EXPECT_STREQ(port("P1_BUTTON1").find_child_by_attribute("newseq", "type", "increment")
-                   .child_value(),
-               "KEYCODE_X");
+  EXPECT_STREQ(
+      port("P1_BUTTON1").find_child_by_attribute("newseq", "type", "increment").child_value(),
+      "KEYCODE_X");
   EXPECT_STREQ(port("P2_BUTTON2").attribute("mask").value(), "16");
   EXPECT_STREQ(port("P2_BUTTON3").attribute("mask").value(), "0");
   EXPECT_STREQ(port("P2_BUTTON3").attribute("defvalue").value(), "0");
   EXPECT_STREQ(port("P2_BUTTON3").child_value("newseq"), "");
   EXPECT_TRUE(port("P1_START")) << "other ports stay";
-  EXPECT_EQ(duo.child("mameconfig").child("system").child("counters").child("coins")
+  EXPECT_EQ(duo.child("mameconfig")
+                .child("system")
+                .child("counters")
+                .child("coins")
                 .attribute("number")
                 .as_int(),
             3);
@@ -263,8 +270,8 @@ TEST_F(MameLayoutTest, AMissingDatabaseIsBuiltFirst) {
 TEST_F(MameLayoutTest, ADatabaseBuildThatFailsStopsTheSave) {
   progress_.dialog = [] {};  // the dialog showed its own error and wrote nothing
   EXPECT_FALSE(Apply(Job()));
-  EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{"Impossible de charger le fichier \r" +
-                                                      DbPath()}));
+  EXPECT_EQ(boxes_.Texts(),
+            (std::vector<std::string>{"Impossible de charger le fichier \r" + DbPath()}));
   EXPECT_FALSE(copy_.loaded());
   // The next save tries again.
   progress_.dialog = [this] { WriteDb({{"solo", "cps1", "3", "1", {}}}); };
@@ -318,8 +325,7 @@ TEST_F(MameLayoutTest, ACountThatIsNoNumberStopsTheLoopAtThatGame) {
     const std::string& text = boxes_.shown[0].text;
     EXPECT_NE(text.find("bad"), std::string::npos) << text;
     EXPECT_NE(text.find(c.said), std::string::npos) << text;
-    EXPECT_NE(text.find(Ansi("les 1 fichiers déjà mis à jour le restent")), std::string::npos)
-        << text;
+    EXPECT_NE(text.find(Ansi("le fichier déjà mis à jour le reste")), std::string::npos) << text;
     EXPECT_EQ(progress_.busy, 0);
     EXPECT_EQ(progress_.shown.back(), "");
     boxes_.shown.clear();
@@ -393,8 +399,7 @@ TEST_F(MameLayoutTest, TheProgressTextRepaintsAtMostEveryFiftyMilliseconds) {
   auto now = std::chrono::steady_clock::time_point{};
   clock_ = [&now] { return now += std::chrono::milliseconds(20); };
   ASSERT_TRUE(Apply(Job()));
-  EXPECT_EQ(progress_.Files(),
-            (std::vector<std::string>{"g0.cfg", "g3.cfg", "g6.cfg", "g9.cfg"}));
+  EXPECT_EQ(progress_.Files(), (std::vector<std::string>{"g0.cfg", "g3.cfg", "g6.cfg", "g9.cfg"}));
   for (const Game& g : games) EXPECT_TRUE(FileExists(Cfg(g.name))) << g.name;
 }
 
@@ -432,11 +437,12 @@ TEST_F(MameLayoutSaveTest, ALayoutSaveWritesTheGamesAndARefusedOneKeepsTheMark) 
            {"mine", "cps1", "1", "1", {}},
            {"pacman", "pacman", "1", "1", {}}});
   // A layout section the program has no count for, and an added driver.
-  Open(Ansi("[systemlist]\r\nnbSystem=2\r\nsystem1=default_5\r\nsystem2=pacman\r\n"
-            "[default_5]\r\nsystem_libelle=Jeux à 5 boutons\r\nimg_file=mame_6.png\r\n"
-            "max_players=2\r\nUseAsLayout=1\r\ncontroler_btn_count=1\r\n"
-            "pos_btn1=265,140,70,17\r\nmap_btn1=P\xC2\xA4_BUTTON1\r\n"
-            "[pacman]\r\nsystem_libelle=pacman\r\nimg_file=mame_6.png\r\n"));
+  Open(
+      Ansi("[systemlist]\r\nnbSystem=2\r\nsystem1=default_5\r\nsystem2=pacman\r\n"
+           "[default_5]\r\nsystem_libelle=Jeux à 5 boutons\r\nimg_file=mame_6.png\r\n"
+           "max_players=2\r\nUseAsLayout=1\r\ncontroler_btn_count=1\r\n"
+           "pos_btn1=265,140,70,17\r\nmap_btn1=P\xC2\xA4_BUTTON1\r\n"
+           "[pacman]\r\nsystem_libelle=pacman\r\nimg_file=mame_6.png\r\n"));
   ASSERT_EQ(tab_->systems[3].section, "default_3");
   ASSERT_TRUE(tab_->SystemPicked(3));
   EXPECT_TRUE(Key(4, 'A'));  // P1_BUTTON1

@@ -135,9 +135,9 @@ TEST(MameLayoutEndToEnd, TheCleanUpFromTheMenu) {
 
   std::vector<std::string> after;
   FindFiles(kCfg, after, false, false, "*.*", true);
-  EXPECT_EQ(after, (std::vector<std::string>{"1942.cfg", "default.cfg", "ffight.cfg", "kof98.cfg",
-                                             "mslug.cfg", "pacman.cfg", "sf2.cfg",
-                                             "___empty.cfg"}));
+  EXPECT_EQ(after,
+            (std::vector<std::string>{"1942.cfg", "default.cfg", "ffight.cfg", "kof98.cfg",
+                                      "mslug.cfg", "pacman.cfg", "sf2.cfg", "___empty.cfg"}));
   for (const char* name : {"1942.cfg", "default.cfg", "kof98.cfg", "mslug.cfg", "pacman.cfg",
                            "sf2.cfg", "___empty.cfg"})
     box.ExpectFile(std::string(kCfg) + name, std::string("cleanup/") + name);

@@ -71,8 +71,8 @@ struct Unseen : MameLayoutProgress {
 };
 
 std::string Said(const MameRun& run) {
-  return "exit " + std::to_string(run.exitStatus) + (run.timedOut ? " (timed out)" : "") +
-         "\n" + run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+  return "exit " + std::to_string(run.exitStatus) + (run.timedOut ? " (timed out)" : "") + "\n" +
+         run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
 }
 
 // MAME ran to the report and took the file without a word against it.

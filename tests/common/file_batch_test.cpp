@@ -1,0 +1,82 @@
+// A FileBatch changes when the file layer flushes and how often it reads a folder, never what
+// a path names: names made, removed or spelt in another case during the batch resolve as they
+// would without it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/files.h"
+#include "temp_drives.h"
+
+namespace stickwell {
+namespace {
+
+using testing::TempDrives;
+namespace fs = std::filesystem;
+
+TEST(FileBatch, NamesMadeAndRemovedDuringABatchResolveInAnyCase) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  TempDrives::WriteHostFile(d + "/Box/Old.cfg", "old");
+  FileBatch batch;
+  // The folder's names are read here, before the files below exist.
+  EXPECT_FALSE(FileExists("D:\\Box\\NEW.CFG"));
+  EXPECT_TRUE(FileExists("D:\\box\\OLD.cfg"));
+
+  WriteWholeFile("D:\\Box\\New.cfg", "new");
+  EXPECT_TRUE(FileExists("D:\\BOX\\new.CFG"));
+  WriteWholeFile("D:\\box\\NEW.cfg", "newer");  // the same file, not a second one
+  EXPECT_EQ(ReadWholeFile("D:\\Box\\New.cfg"), "newer");
+  EXPECT_FALSE(fs::exists(d + "/Box/NEW.cfg"));
+
+  ForceDirectories("D:\\Box\\Sub");
+  WriteWholeFile("D:\\BOX\\SUB\\a.txt", "a");
+  EXPECT_TRUE(fs::exists(d + "/Box/Sub/a.txt"));
+
+  DeleteFileAt("D:\\box\\new.cfg");
+  EXPECT_FALSE(FileExists("D:\\Box\\New.cfg"));
+  // A name removed, then made again in another case, is the new one.
+  WriteWholeFile("D:\\Box\\NEW.CFG", "again");
+  EXPECT_EQ(ReadWholeFile("D:\\box\\new.cfg"), "again");
+  EXPECT_TRUE(fs::exists(d + "/Box/NEW.CFG"));
+}
+
+TEST(FileBatch, LeftoversAreClearedAtTheFirstWriteAndNoneIsLeftAtTheEnd) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  // Ours by its number, and no write of ours holds it: left by a write cut short.
+  const std::string leftover = d + "/Box/.stickwell-" + std::to_string(getpid()) + "-1.tmp";
+  TempDrives::WriteHostFile(leftover, "cut");
+  {
+    FileBatch outer;
+    {
+      FileBatch inner;  // nested: the outer one ends the batch
+      for (int i = 0; i < 50; ++i)
+        WriteWholeFile("D:\\Box\\f" + std::to_string(i) + ".cfg", std::to_string(i));
+    }
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(ReadWholeFile("D:\\Box\\f49.cfg"), "49");
+  }
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(d + "/Box")) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".stickwell-")) << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 50);
+}
+
+TEST(FileBatch, AfterTheBatchANameMadeByAnotherProgramIsFoundAgain) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  TempDrives::WriteHostFile(d + "/Box/a.cfg", "a");
+  {
+    FileBatch batch;
+    EXPECT_FALSE(FileExists("D:\\Box\\b.cfg"));
+  }
+  TempDrives::WriteHostFile(d + "/Box/B.CFG", "b");  // not by us: the batch is over
+  EXPECT_TRUE(FileExists("D:\\Box\\b.cfg"));
+}
+
+}  // namespace
+}  // namespace stickwell
