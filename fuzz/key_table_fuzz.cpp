@@ -35,9 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   FUZZ_CHECK(kept == split.lines.size() && players == split.playerLines.size());
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0 && !plain.lines.empty() &&
-      bytes.compare(3, 3, "\xEF\xBB\xBF") != 0)
-    FUZZ_CHECK(plain.lines[0].rfind("\xEF\xBB\xBF", 0) != 0);
+  // A leading byte-order mark is no part of the first line (a mark further on is text).
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+    size_t end = bytes.find_first_of("\r\n", 3);
+    std::string first = bytes.substr(3, end == std::string::npos ? std::string::npos : end - 3);
+    std::string t = Trim(first);
+    if (!t.empty() && t[0] != '#') FUZZ_CHECK(!plain.lines.empty() && plain.lines[0] == first);
+  }
 
   for (const std::string& line : plain.lines) {
     std::string name = line.substr(0, line.find('='));

@@ -21,7 +21,7 @@ for target in ini key_table profile text; do
   mkdir -p "build-fuzz/corpus/$target"
   log="build-fuzz/$target.log"
   # A slow input is a fault too: a file must never take seconds to read.
-  if ! "build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+  if ! "build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -seed="${FUZZ_SEED:-0}" \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
       "build-fuzz/corpus/$target" "fuzz/corpus/$target" 2>"$log"; then
     tail -n 40 "$log"

@@ -15,7 +15,7 @@ cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j2)
 
 # A short run of each fuzz target; scripts/fuzz.sh alone runs them longer.
-scripts/fuzz.sh 10
+FUZZ_SEED=1 scripts/fuzz.sh 10
 
 # The layers without windows cross-built for Windows, their tests run under Wine.
 scripts/test-windows.sh
