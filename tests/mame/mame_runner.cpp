@@ -1,5 +1,7 @@
 #include "mame_runner.h"
 
+#include "child_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -166,6 +168,30 @@ fs::path MakeRunFolder() {
 }
 
 // Runs MAME with args in dir, killed after timeoutSeconds; the report read, dir removed.
+// MAME on a machine, headless: -noreadconfig (no mame.ini of the system or the user), every
+// folder MAME may write to ours, and report.lua run at once; the seconds limit stops MAME
+// should the script never run.
+std::vector<std::string> HeadlessArgs(const std::string& mame, const std::string& machine,
+                                      const fs::path& dir, std::vector<std::string> extra) {
+  std::vector<std::string> args = {
+      mame,   machine,     "-noreadconfig", "-skip_gameinfo", "-video",
+      "none", "-sound",    "none",          "-nothrottle",    "-seconds_to_run",
+      "5",    "-homepath", dir.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const std::pair<const char*, const char*> folders[] = {
+      {"-cfg_directory", "cfg"},   {"-nvram_directory", "nvram"},
+      {"-state_directory", "sta"}, {"-snapshot_directory", "snap"},
+      {"-diff_directory", "diff"}, {"-comment_directory", "comments"},
+      {"-input_directory", "inp"}, {"-autoboot_script", "report.lua"}};
+  for (auto [option, name] : folders) {
+    args.push_back(option);
+    args.push_back((dir / name).string());
+  }
+  args.push_back("-autoboot_delay");
+  args.push_back("0");
+  return args;
+}
+
 void Launch(const fs::path& dir, std::vector<std::string> args, int timeoutSeconds, MameRun& run);
 
 }  // namespace
@@ -180,44 +206,9 @@ MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds) {
   WriteFile(dir / "ctrlr" / "stickwell.cfg", cfgText);
   WriteFile(dir / "report.lua", kReportScript);
 
-  auto in = [&](const char* name) { return (dir / name).string(); };
-  // -noreadconfig: no mame.ini of the system or the user; every folder MAME may write to is
-  // ours. The seconds limit stops MAME should the script never run.
-  std::vector<std::string> args = {mame,
-                                   "pong",
-                                   "-noreadconfig",
-                                   "-skip_gameinfo",
-                                   "-video",
-                                   "none",
-                                   "-sound",
-                                   "none",
-                                   "-nothrottle",
-                                   "-seconds_to_run",
-                                   "5",
-                                   "-homepath",
-                                   dir.string(),
-                                   "-ctrlrpath",
-                                   in("ctrlr"),
-                                   "-ctrlr",
-                                   "stickwell",
-                                   "-cfg_directory",
-                                   in("cfg"),
-                                   "-nvram_directory",
-                                   in("nvram"),
-                                   "-state_directory",
-                                   in("sta"),
-                                   "-snapshot_directory",
-                                   in("snap"),
-                                   "-diff_directory",
-                                   in("diff"),
-                                   "-comment_directory",
-                                   in("comments"),
-                                   "-input_directory",
-                                   in("inp"),
-                                   "-autoboot_delay",
-                                   "0",
-                                   "-autoboot_script",
-                                   in("report.lua")};
+  // Controller files come from our folder, as the "stickwell" controller.
+  std::vector<std::string> args = HeadlessArgs(
+      mame, "pong", dir, {"-ctrlrpath", (dir / "ctrlr").string(), "-ctrlr", "stickwell"});
   Launch(dir, std::move(args), timeoutSeconds, run);
   return run;
 }
@@ -234,40 +225,8 @@ MameRun RunMameWithCfgFolder(const std::string& machine,
   for (const auto& [name, text] : cfgFiles) WriteFile(dir / "cfg" / name, text);
   WriteFile(dir / "report.lua", kFieldScript);
 
-  auto in = [&](const char* name) { return (dir / name).string(); };
-  // As above, without a controller file; -verbose has MAME say what it makes of each cfg file.
-  std::vector<std::string> args = {mame,
-                                   machine,
-                                   "-noreadconfig",
-                                   "-verbose",
-                                   "-skip_gameinfo",
-                                   "-video",
-                                   "none",
-                                   "-sound",
-                                   "none",
-                                   "-nothrottle",
-                                   "-seconds_to_run",
-                                   "5",
-                                   "-homepath",
-                                   dir.string(),
-                                   "-cfg_directory",
-                                   in("cfg"),
-                                   "-nvram_directory",
-                                   in("nvram"),
-                                   "-state_directory",
-                                   in("sta"),
-                                   "-snapshot_directory",
-                                   in("snap"),
-                                   "-diff_directory",
-                                   in("diff"),
-                                   "-comment_directory",
-                                   in("comments"),
-                                   "-input_directory",
-                                   in("inp"),
-                                   "-autoboot_delay",
-                                   "0",
-                                   "-autoboot_script",
-                                   in("report.lua")};
+  // Without a controller file; -verbose has MAME say what it makes of each cfg file.
+  std::vector<std::string> args = HeadlessArgs(mame, machine, dir, {"-verbose"});
   Launch(dir, std::move(args), timeoutSeconds, run);
   return run;
 }
@@ -277,65 +236,12 @@ namespace {
 void Launch(const fs::path& dir, std::vector<std::string> args, int timeoutSeconds, MameRun& run) {
   const std::string outPath = (dir / "output.txt").string();
   // The user's home and display stay out of it: MAME looks for its files under $HOME.
-  std::vector<std::string> env = {"HOME=" + dir.string()};
-  for (char** e = environ; *e; ++e) {
-    std::string_view v(*e);
-    if (v.rfind("HOME=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
-        v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_", 0) == 0)
-      continue;
-    env.emplace_back(v);
-  }
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string cwd = dir.string();
-
-  // The child reports a failed start through this pipe, which a successful exec closes.
-  int failPipe[2];
-  if (pipe2(failPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    // Only calls that are safe after fork in a threaded process.
-    close(failPipe[0]);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int null = open("/dev/null", O_RDONLY);
-    if (out >= 0 && null >= 0 && chdir(cwd.c_str()) == 0) {
-      dup2(null, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      execve(argv[0], argv.data(), envp.data());
-    }
-    int err = errno;
-    if (write(failPipe[1], &err, sizeof err) < 0) _exit(127);
-    _exit(127);
-  }
-  close(failPipe[1]);
-  int childErr = 0;
-  ssize_t got;
-  while ((got = read(failPipe[0], &childErr, sizeof childErr)) < 0 && errno == EINTR) {
-  }
-  close(failPipe[0]);
-  run.started = got == 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
-    if (std::chrono::steady_clock::now() >= deadline) {
-      run.timedOut = true;
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.exitStatus = 128 + WTERMSIG(status);
+  std::vector<std::string> env = IsolatedEnvironment(
+      {"HOME=" + dir.string()}, {"HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_"});
+  ChildRun child = RunChild(std::move(args), std::move(env), dir.string(), outPath, timeoutSeconds);
+  run.started = child.started;
+  run.timedOut = child.timedOut;
+  run.exitStatus = child.exitStatus;
   run.output = ReadFile(outPath);
   ReadReport(run);
   std::error_code ignored;

@@ -1,5 +1,7 @@
 #include "retroarch_runner.h"
 
+#include "child_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,20 +83,6 @@ std::string HeadlessCopy(const std::string& text) {
   }
   for (const auto& [name, value] : kHeadless) out += std::string(name) + " = \"" + value + "\"\n";
   return out;
-}
-
-// An environment without the user's home, display and desktop session.
-std::vector<std::string> Environment(const std::string& home, const std::string& display) {
-  std::vector<std::string> env = {"HOME=" + home, "DISPLAY=" + display};
-  for (char** e = environ; *e; ++e) {
-    std::string_view v(*e);
-    if (v.rfind("HOME=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
-        v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_", 0) == 0 ||
-        v.rfind("XAUTHORITY=", 0) == 0)
-      continue;
-    env.emplace_back(v);
-  }
-  return env;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -258,41 +246,15 @@ RetroArchRun RunRetroArchOnConfig(const std::string& configText, int timeoutSeco
     }
     std::vector<std::string> args = {retroarch, "--config", config.string(), "--menu",
                                      "--max-frames=30"};
-    std::vector<std::string> env = Environment(home.string(), x.display());
-    std::vector<char*> argv = Pointers(args), envp = Pointers(env);
-    const std::string cwd = dir.string();
-
-    // The child reports a failed start through this pipe, which a successful exec closes.
-    int failPipe[2];
-    if (pipe2(failPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-      // Only calls that are safe after fork in a threaded process.
-      close(failPipe[0]);
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int null = open("/dev/null", O_RDONLY);
-      if (out >= 0 && null >= 0 && chdir(cwd.c_str()) == 0) {
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execve(argv[0], argv.data(), envp.data());
-      }
-      int err = errno;
-      if (write(failPipe[1], &err, sizeof err) < 0) _exit(127);
-      _exit(127);
-    }
-    close(failPipe[1]);
-    int childErr = 0;
-    ssize_t got;
-    while ((got = read(failPipe[0], &childErr, sizeof childErr)) < 0 && errno == EINTR) {
-    }
-    close(failPipe[0]);
-    if (got != 0) run.skipped = std::string("retroarch did not start: ") + std::strerror(childErr);
-    int status = WaitUntil(
-        pid, std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds), run.timedOut);
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.exitStatus = 128 + WTERMSIG(status);
+    std::vector<std::string> env =
+        IsolatedEnvironment({"HOME=" + home.string(), "DISPLAY=" + x.display()},
+                            {"HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "XAUTHORITY="});
+    ChildRun child =
+        RunChild(std::move(args), std::move(env), dir.string(), outPath, timeoutSeconds);
+    if (!child.started)
+      run.skipped = std::string("retroarch did not start: ") + std::strerror(child.startError);
+    run.timedOut = child.timedOut;
+    run.exitStatus = child.exitStatus;
   }
   run.output = ReadFile(outPath);
   run.saved = ReadFile(config);
