@@ -26,20 +26,15 @@ bool IsJoystickSequence(const std::string& sequence) {
   return sequence.compare(0, 8, "JOYCODE_") == 0;
 }
 
-// A line of MameUIkey.txt: a flag, a separator, the port type ("¤" for the player).
-struct UiLine {
-  bool analog = false;
-  std::string port;
-};
-UiLine ParseUiLine(const std::string& line, int player) {
-  UiLine l;
+}  // namespace
+
+MameUiLine ParseMameUiLine(const std::string& line, int player) {
+  MameUiLine l;
   l.analog = !line.empty() && line[0] == '1';
   std::string rest = line.size() > 2 ? line.substr(2) : std::string();
   l.port = Trim(player > 0 ? PutPlayer(rest, player) : rest);
   return l;
 }
-
-}  // namespace
 
 std::string MameSystemNameOf(const std::string& section, const std::string& boxName) {
   if (section.compare(0, 7, "default") == 0) return section;
@@ -187,7 +182,7 @@ bool MameTab::LoadMameSystem(int index) {
     }
     for (int q = 1; q <= players; ++q)
       for (const std::string& line : ctx_.tables.mamePlayerUi) {
-        UiLine l = ParseUiLine(line, q);
+        MameUiLine l = ParseMameUiLine(line, q);
         if (l.port.empty()) continue;
         SetBinding(l.port, "NONE");
         if (l.analog) {
@@ -357,11 +352,11 @@ std::vector<AdvancedRow> MameTab::AdvancedRows() {
     int code = CodeOfSequence(sequence);
     rows.push_back({name, code, name, analogOnly});
   };
-  for (const std::string& line : ctx_.tables.mameUi) add(ParseUiLine(line, 0).port, false);
+  for (const std::string& line : ctx_.tables.mameUi) add(ParseMameUiLine(line, 0).port, false);
   int players = std::min(ctx_.settings.nbPlayers, maxPlayers);
   for (int q = 1; q <= players; ++q)
     for (const std::string& line : ctx_.tables.mamePlayerUi) {
-      UiLine l = ParseUiLine(line, q);
+      MameUiLine l = ParseMameUiLine(line, q);
       add(l.port, l.analog);
       if (l.analog) {
         add(l.port + std::string(kDecSuffix), false);

@@ -88,6 +88,14 @@ class MameTab : public TargetTab {
   MameDbCopy mameDb_;
 };
 
+// A line of MameUIkey.txt: a flag ("1" for an analog input, which also has " INC" and " DEC"
+// sequences), a separator, the port type with "¤" for the player.
+struct MameUiLine {
+  bool analog = false;
+  std::string port;  // trimmed, the first "¤" replaced by the player when player > 0
+};
+MameUiLine ParseMameUiLine(const std::string& line, int player);
+
 // The system name MAME's files use for a profile section: "default..." as it is, a driver with
 // its source file's extension (".cpp" in a DEVUDED box, ".c" in older boxes).
 std::string MameSystemNameOf(const std::string& section, const std::string& boxName);

@@ -33,6 +33,7 @@ struct BindingLabel {
   std::string hint;
   LabelColor color = LabelColor::ButtonFace;
   bool visible = false;
+  bool pending = false;  // a wizard label not captured yet: grey italic
 };
 
 // A binding as the target holds it: its InputCode and the target's own text for it.

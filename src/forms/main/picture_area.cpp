@@ -35,9 +35,13 @@ void BindingLabelWidget::Show(const BindingLabel& model) {
   setGeometry(model.rect.left, model.rect.top, model.rect.width, model.rect.height);
   setText(ToQString(model.caption));
   setToolTip(ToQString(model.hint));
+  // A wizard label waiting for its first capture: grey italic.
+  QFont f = font();
+  f.setItalic(model.pending);
+  setFont(f);
   QPalette p = palette();
   p.setColor(QPalette::Window, ColorOf(model.color));
-  p.setColor(QPalette::WindowText, Qt::black);
+  p.setColor(QPalette::WindowText, model.pending ? QColor(Qt::gray) : QColor(Qt::black));
   setPalette(p);
   setVisible(model.visible);
 }

@@ -26,6 +26,7 @@
 #include "forms/dialogs/uaddsystemmame.h"
 #include "forms/dialogs/ujoyid.h"
 #include "forms/main/target_tab_widget.h"
+#include "forms/wizard/uassistant.h"
 #include "platform/qt/codec.h"
 #include "platform/qt/qt_process.h"
 
@@ -159,8 +160,7 @@ void TFMain::FormCreate() {
 
 void TFMain::BuildMenus() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("Menu"));
-  Assitant1 = menu->addAction(QStringLiteral("Assitant"));
-  Assitant1->setEnabled(false);  // this version has no wizard
+  Assitant1 = menu->addAction(QStringLiteral("Assitant"), this, &TFMain::Assitant1Click);
   menu->addSeparator();
   Quitter1 = menu->addAction(QStringLiteral("Quitter"), this, &TFMain::Quitter1Click);
 
@@ -342,6 +342,18 @@ void TFMain::TimerJoyTimer() {
   Joysticks().PollJoysticks();
 }
 
+void TFMain::Assitant1Click() {
+  // A capture left open would take the keys meant for the wizard.
+  capture_.StopBindingCapture();
+  // The wizard's apply reloads every tab: changes not saved would be lost without a word.
+  if (!AskToSaveTabs()) return;
+  TFAssistant::Execute(*this);
+}
+
+void TFMain::RefreshTabs() {
+  for (TargetTabWidget* page : pages_) page->Refresh();
+}
+
 void TFMain::Quitter1Click() {
   close();
 }
@@ -389,6 +401,10 @@ bool TFMain::FormCloseQuery() {
   // A capture left open would take the keys meant for the questions below.
   capture_.StopBindingCapture();
   if (skipQuestions_) return true;
+  return AskToSaveTabs();
+}
+
+bool TFMain::AskToSaveTabs() {
   const char* questions[] = {"Vous avez modifié des touches Launcher. Voulez vous sauvegarder",
                              "Vous avez modifié des touches RetroArch. Voulez vous sauvegarder",
                              "Vous avez modifié des touches M.a.m.e. Voulez vous sauvegarder"};

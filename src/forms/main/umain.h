@@ -73,6 +73,11 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   CaptureController& capture() { return capture_; }
   const ProgramSettings& settings() const { return settings_; }
   const std::string& mameIniPath() const { return mameIni_; }
+  const ProgramPaths& paths() const { return env_.paths; }
+  MessageBoxes& boxes() { return *env_.boxes; }
+  MameTokens& mameTokens() { return *mameTokens_; }
+  // Redraws the three target tabs from their models (after the wizard wrote every target).
+  void RefreshTabs();
   // MAME's listing, made when the MAME tab is first shown (null before).
   MameListing* mameListing() { return listing_.get(); }
   // The add-system dialog the window keeps (null before its first use).
@@ -115,6 +120,7 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
  public slots:
   void PageControlChange();
   void TimerJoyTimer();
+  void Assitant1Click();
   void Quitter1Click();
   void IDdesjoysticks1Click();
   void Restorerlesfichiers1Click();
@@ -142,6 +148,9 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   void BuildCredits();
   void LoadProgramSettings();
   bool FormCloseQuery();
+  // The save question of every tab with changes; false when the user cancelled or a save
+  // failed.
+  bool AskToSaveTabs();
   void FormClose();
 
   MainEnvironment env_;
