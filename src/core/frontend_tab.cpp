@@ -348,10 +348,10 @@ bool FrontendTab::SaveRocketLauncherBindings(bool takeLabels) {
       LauncherKey k = SplitLauncherEntry(name);
       if (!k.valid) continue;
       int code = StrToIntDef(value, 0);
-      // A binding left as loaded keeps the launcher's own value, whatever its syntax
-      // ("~Esc", a joystick of its own numbering).
+      // A label left as loaded keeps the launcher's own value, whatever its syntax ("~Esc", a
+      // joystick of its own numbering). The wizard sets every entry itself: all are written.
       const LauncherLoaded* loaded = LoadedLauncherEntry(name);
-      if (loaded && loaded->inFile && loaded->code == code) continue;
+      if (takeLabels && loaded && loaded->inFile && loaded->code == code) continue;
       std::string text =
           code < kJoystickBase ? RocketLauncherKeyToValue(code) : RocketLauncherJoyToValue(code);
       (k.global ? grl : rl).WriteString(k.section, k.key, text);

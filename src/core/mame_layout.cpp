@@ -88,8 +88,15 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game, 
                   int buttons, const NameValueList& bindings, Backups& backups) {
   std::string bytes;
   if (exists) {
-    backups.BackupFile(path);  // a failed copy has shown its message; the file is still updated
-    bytes = ReadWholeFile(path);
+    // Read once: the backup is made from the same bytes.
+    try {
+      bytes = ReadWholeFile(path);
+    } catch (const FileError&) {
+      backups.BackupFile(path);  // says that it cannot be copied either
+      throw;
+    }
+    backups.BackupFile(path,
+                       bytes);  // a failed copy has shown its message; the file is still updated
   }
   // A file MAME left empty holds nothing to keep: it starts again from the template.
   if (Trim(bytes).empty()) bytes = MameCfgTemplate(Cp1252ToUtf8(game.name));
@@ -171,15 +178,21 @@ struct Working {
 
 }  // namespace
 
-bool ApplyMameLayout(const MameLayoutJob& job, MameDbCopy& copy, MameLayoutProgress& progress,
-                     MessageBoxes& boxes, Backups& backups) {
-  if (!FileExists(job.files.database) && !progress.BuildMameDbInDialog()) {
+bool EnsureLayoutDatabase(const MameDbFiles& files, MameDbCopy& copy, MameLayoutProgress& progress,
+                          MessageBoxes& boxes) {
+  if (copy.loaded()) return true;
+  if (!FileExists(files.database) && !progress.BuildMameDbInDialog()) {
     progress.ShowProgress(Ansi("Reconstruction de la base de donnée Mame."));
     QuietDbProgress quiet;
-    BuildMameDb(job.files, boxes, quiet);  // a failed build has shown why; the load says the rest
+    BuildMameDb(files, boxes, quiet);  // a failed build has shown why; the load says the rest
     progress.ShowProgress("");
   }
-  if (!copy.Ensure(job.files.database, boxes, progress)) return false;
+  return copy.Ensure(files.database, boxes, progress);
+}
+
+bool ApplyMameLayout(const MameLayoutJob& job, MameDbCopy& copy, MameLayoutProgress& progress,
+                     MessageBoxes& boxes, Backups& backups) {
+  if (!EnsureLayoutDatabase(job.files, copy, progress, boxes)) return false;
   const int buttons = MameLayoutButtons(job.section);
   if (buttons == 0) {
     boxes.Error("Nombre de bouton non pris en charge");

@@ -36,6 +36,15 @@ MameUiLine ParseMameUiLine(const std::string& line, int player) {
   return l;
 }
 
+bool MameTab::EnsureMameDb() {
+  struct Unseen : MameLayoutProgress {
+    void ShowProgress(const std::string&) override {}
+    void Busy(bool) override {}
+  } unseen;
+  return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths.settingsDir, ctx_.settings.boxDir),
+                              mameDb_, layoutProgress ? *layoutProgress : unseen, ctx_.boxes);
+}
+
 std::string MameSystemNameOf(const std::string& section, const std::string& boxName) {
   if (section.compare(0, 7, "default") == 0) return section;
   return section + (AnsiUpperCase(boxName) == "DEVUDED" ? ".cpp" : ".c");

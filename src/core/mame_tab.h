@@ -57,6 +57,9 @@ class MameTab : public TargetTab {
   MameLayoutProgress* layoutProgress = nullptr;
   // Mame.db as the layout systems read it, once per run.
   const MameDbCopy& mameDb() const { return mameDb_; }
+  // Builds and reads Mame.db for the layout systems now, as their save would; false when it
+  // cannot be read (why was shown).
+  bool EnsureMameDb();
 
  protected:
   std::string ConvertKey(int& code) override { return tokens_.MameKeyToToken(code); }

@@ -133,8 +133,17 @@ class WizardApply {
     const int frontendSelected = t_.frontend.selectedIndex;
 
     if (!MameDefault()) return false;
-    for (const char* section : kWizardMameLayouts)
+    // The five layouts read one Mame.db: when it cannot be built or read, say so once and leave
+    // them as they are, rather than once per layout.
+    const bool database = t_.mame.EnsureMameDb();
+    for (const char* section : kWizardMameLayouts) {
+      if (!database) {
+        if (MameSystem(section) < 0) return false;
+        failed_.push_back("M.A.M.E. " + std::string(section));
+        continue;
+      }
       if (!MameLayout(section)) return false;
+    }
     if (!MameNeoGeo()) return false;
     if (!Reload(t_.mame, mameSelected)) return false;
 

@@ -342,6 +342,18 @@ TEST_F(FrontendTest, TheLauncherKeepsItsOwnKeysUntilTheyAreChanged) {
   EXPECT_EQ(rl.ReadString("Pause", "Pause_Key", ""), "3joy2");
   EXPECT_EQ(rl.ReadString("Pause", "Pause_Zoom_Out_Key", ""), "a");
   EXPECT_EQ(rl.ReadString("Pause", "Pause_Zoom_In_Key", ""), "NumpadAdd");
+
+  // The wizard's table (labels not taken) is written whole, even where it matches the load:
+  // the clear key it shows for "~Esc" may be a pad button the launcher would never see.
+  IniFile(paths_.programIni).EraseSection("RocketLauncher");
+  settings_.escKey = PackJoystickCode({0, JoystickControlKind::Button, 0, 6});
+  tab_->SystemPicked(1);
+  ASSERT_EQ(L(0).tag, settings_.escKey);
+  tab_->FrontendBindings.Set("GRL|Exit|Exit_Emulator_Key", std::to_string(settings_.escKey));
+  ASSERT_TRUE(tab_->SaveRocketLauncherBindings(false));
+  int joy = settings_.escKey;
+  EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""),
+            tab_->RocketLauncherJoyToValue(joy));
 }
 
 // Counts the files put in place (the last step of every atomic write) in some folders.

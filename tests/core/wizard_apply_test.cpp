@@ -659,6 +659,30 @@ TEST_F(WizardApplyTest, ASystemThatDoesNotLoadIsNotWrittenAndTheWarningNamesIt) 
   EXPECT_EQ(RetroArchValue("pcengine", "input_player1_y_btn"), Quoted(0));
 }
 
+TEST_F(WizardApplyTest, AMameDbThatCannotBeBuiltIsSaidOnceAndTheLayoutsAreLeftAsTheyAre) {
+  Open();
+  DeleteFileAt(paths_.settingsDir + "Mame.db");  // and no listing to build it from
+  const bool layouts = FileExists(kLayouts);
+  const std::string before = layouts ? ReadWholeFile(kLayouts) : "";
+  EXPECT_TRUE(Apply(AllPages(2), WizardControl::Borne));
+  std::vector<std::string> errors;
+  for (const auto& b : boxes_.shown)
+    if (b.kind == MsgKind::Error) errors.push_back(b.text);
+  // Once for the build, once for the read: not once per layout.
+  EXPECT_LE(errors.size(), 2u);
+  for (const std::string& e : errors) EXPECT_NE(e.find("Mame"), std::string::npos) << e;
+  EXPECT_EQ(boxes_.shown.back().text,
+            Ansi("Ces enregistrements ont échoué : M.A.M.E. default_6, M.A.M.E. default_4, "
+                 "M.A.M.E. default_3, M.A.M.E. default_2, M.A.M.E. default_1"));
+  EXPECT_EQ(FileExists(kLayouts), layouts);
+  if (layouts) {
+    EXPECT_EQ(ReadWholeFile(kLayouts), before);
+  }
+  // The other systems are written all the same.
+  EXPECT_NE(Seq("neogeo", "P1_BUTTON1"), "-");
+  EXPECT_EQ(RetroArchValue("pcengine", "input_player1_y_btn"), Quoted(0));
+}
+
 TEST_F(WizardApplyTest, AMissingPageOrLabelWritesNothingForItsKeys) {
   Open();
   WizardPages pages = AllPages(2);

@@ -229,7 +229,7 @@ TEST(WizardEndToEnd, PadHyperQuickSetUpForOnePlayer) {
   E2eBox box(
       "[Config]\r\nNovoPath=D:\\DEVUDED\r\nnbPlayers=1\r\nRemap=1\r\nDelXpadder=1\r\n"
       "MameCoin=KEYCODE_5\r\n");
-  SDL_Joystick* pad = box.AttachPad(0x045E, 0x028E, 10, 1);
+  SDL_Joystick* pad = box.AttachPad(0x045E, 0x028E, 12, 1);
   WriteWholeFile(box.paths.settingsDir + "Mame.db", kMameDb);
   box.Open();
   WizardRun run(box, {pad});
@@ -237,9 +237,10 @@ TEST(WizardEndToEnd, PadHyperQuickSetUpForOnePlayer) {
     d.rbControlManette->setChecked(true);
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);  // "Configuration Hyper rapide"
+    // Exit on a button of its own: it becomes the clear key.
     run.Page(d, "tabhyperspin1",
-             {B(0, 6), B(0, 7), B(0, 4), B(0, 5), K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
-    // The d-pad as a hat, the stick for nothing, eight buttons.
+             {B(0, 11), B(0, 7), B(0, 4), B(0, 5), K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
+    // Up and down on the d-pad, left and right on the stick, eight buttons.
     run.Page(d, "tabxbox1",
              {H(0, SDL_HAT_UP), H(0, SDL_HAT_DOWN), A(0, 0, -1), A(0, 0, 1), B(0, 6), B(0, 7),
               B(0, 0), B(0, 1), B(0, 2), B(0, 3), B(0, 4), B(0, 5), B(0, 8), B(0, 9)});
