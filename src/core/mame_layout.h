@@ -83,8 +83,8 @@ struct MameLayoutJob {
 
 // Builds Mame.db when it is missing (in the window's dialog when there is one) and reads it into
 // the copy unless the copy is there. False when it cannot be read: why was shown.
-bool EnsureLayoutDatabase(const MameDbFiles& files, MameDbCopy& copy,
-                          MameLayoutProgress& progress, MessageBoxes& boxes);
+bool EnsureLayoutDatabase(const MameDbFiles& files, MameDbCopy& copy, MameLayoutProgress& progress,
+                          MessageBoxes& boxes);
 
 // ApplyMameLayout: builds Mame.db when it is missing, reads it once per run, then for each game
 // of the layout's button count whose driver is not in the system list writes its cfg file

@@ -238,8 +238,8 @@ void WizardModel::StartCapture(int label) {
 }
 
 void WizardModel::StopCapture() {
-  if (WizardPage* p = page(); p && captureLabel_ >= 0 &&
-                              captureLabel_ < static_cast<int>(p->labels.size()))
+  if (WizardPage* p = page();
+      p && captureLabel_ >= 0 && captureLabel_ < static_cast<int>(p->labels.size()))
     p->labels[static_cast<size_t>(captureLabel_)].color = remembered_;
   host_.SetStatusText("");
   host_.SetPolling(false);
@@ -277,8 +277,7 @@ bool WizardModel::Check(int& code, bool joystick, const BindingLabel& label) {
   if (StartsWith(name, "tabrocketlauncher"))
     return Unchanged(joystick ? checks_.launcherJoystick : checks_.launcherKey, code);
   if (StartsWith(name, "tabxbox") || StartsWith(name, "tabcapcom")) {
-    if (!Unchanged(joystick ? checks_.retroArchJoystick : checks_.retroArchKey, code))
-      return false;
+    if (!Unchanged(joystick ? checks_.retroArchJoystick : checks_.retroArchKey, code)) return false;
     if (!Unchanged(joystick ? checks_.mameJoystick : checks_.mameKey, code)) return false;
     if (OneOf(label.functionName, kFrontendDirections))
       MessagesOnly(joystick ? checks_.frontendJoystick : checks_.frontendKey, code);

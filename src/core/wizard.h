@@ -24,9 +24,9 @@ enum class WizardSpeed { Rapide, HyperRapide };
 
 // One picture page: a page set of Assistant.ini for one player.
 struct WizardPage {
-  std::string name;  // "tab" + set name + player number
-  std::string set;   // as Assistant.ini names it
-  int player = 1;    // from 1
+  std::string name;         // "tab" + set name + player number
+  std::string set;          // as Assistant.ini names it
+  int player = 1;           // from 1
   std::string picturePath;  // SettingsDir\img\ + img_file (Windows path)
   bool transparentPicture = true;
   // In file order; functionName and caption with the player put in, tag 0, pending set.
@@ -134,7 +134,7 @@ class WizardModel {
   bool remap_;
   int clearKey_;
   Shown shown_ = Shown::Control;
-  std::string pageName_;  // the picture page shown
+  std::string pageName_;        // the picture page shown
   std::vector<Entry> history_;  // most recent first
   std::vector<std::string> sequence_;
   int position_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ansi.h"
+#include "common/files.h"
 #include "common/input_code.h"
 #include "common/text.h"
 
@@ -492,6 +493,9 @@ class WizardApply {
 bool ApplyWizard(const WizardPages& pages, WizardControl control, WizardSpeed speed, int nbPlayers,
                  int clearKey, WizardTargets& targets) {
   ApplyScope scope(targets);
+  // One pass over a few dozen files: their flush to disk waits for the end of the pass, as in
+  // the layout copy (each file is still old or new, never torn).
+  FileBatch batch;
   return WizardApply(pages, control, speed, nbPlayers, clearKey, targets).Run();
 }
 

@@ -37,7 +37,7 @@ struct WizardTargets {
 // ApplyWizard: the ten steps in order. The clear key the wizard holds becomes the program's
 // before the frontend save writes it. False when it stopped (a required MAME system missing, a
 // tab with no system to reload): the error was shown and the saves done before stay written.
-bool ApplyWizard(const WizardPages& pages, WizardControl control, WizardSpeed speed,
-                 int nbPlayers, int clearKey, WizardTargets& targets);
+bool ApplyWizard(const WizardPages& pages, WizardControl control, WizardSpeed speed, int nbPlayers,
+                 int clearKey, WizardTargets& targets);
 
 }  // namespace stickwell

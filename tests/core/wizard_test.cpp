@@ -36,7 +36,10 @@ TEST(WizardSequence, NamesFollowTheChoicesAndThePlayers) {
     std::vector<std::string> names;
   };
   const Case cases[] = {
-      {Control::Borne, Speed::HyperRapide, 1, {"tabHyperSpin1", "tabCapcom1", "tabRocketLauncher1"}},
+      {Control::Borne,
+       Speed::HyperRapide,
+       1,
+       {"tabHyperSpin1", "tabCapcom1", "tabRocketLauncher1"}},
       {Control::Borne,
        Speed::Rapide,
        1,
@@ -192,21 +195,22 @@ class WizardModelTest : public ::testing::Test {
   }
   WizardChecks Checks() {
     const int joyRefused = PackJoystickCode({0, JoystickControlKind::Button, 0, 9});
-    return {Check("frontendKey", kB),      Check("frontendJoystick", joyRefused),
-            Check("launcherKey", kL),      Check("launcherJoystick", joyRefused),
-            Check("retroArchKey", kR),     Check("retroArchJoystick", joyRefused),
-            Check("mameKey", kM),          Check("mameJoystick", joyRefused)};
+    return {Check("frontendKey", kB),  Check("frontendJoystick", joyRefused),
+            Check("launcherKey", kL),  Check("launcherJoystick", joyRefused),
+            Check("retroArchKey", kR), Check("retroArchJoystick", joyRefused),
+            Check("mameKey", kM),      Check("mameJoystick", joyRefused)};
   }
   void Open(int players, bool remap = true,
             std::vector<std::pair<std::string, std::vector<std::string>>> sets = {}) {
     if (sets.empty())
-      sets = {{"hyperspin", {"P\xA4 Controls|Exit", "P\xA4 Controls|Start", "P\xA4 Controls|Genre"}},
-              {"capcom", {"P\xA4_JOYSTICK_UP", "COIN\xA4", "P\xA4_BUTTON1"}},
-              {"xbox", {"P\xA4_JOYSTICK_UP", "P\xA4_BUTTON1"}},
-              {"default", {"P\xA4_BUTTON1"}},
-              {"capcombtn", {"P\xA4_BUTTON1", "P\xA4_BUTTON2"}},
-              {"xboxbtn", {"P\xA4_BUTTON1", "P\xA4_BUTTON2"}},
-              {"rocketlauncher", {"RL|Pause|Pause_Key", "RL|Pause|Pause_Zoom_In_Key"}}};
+      sets = {
+          {"hyperspin", {"P\xA4 Controls|Exit", "P\xA4 Controls|Start", "P\xA4 Controls|Genre"}},
+          {"capcom", {"P\xA4_JOYSTICK_UP", "COIN\xA4", "P\xA4_BUTTON1"}},
+          {"xbox", {"P\xA4_JOYSTICK_UP", "P\xA4_BUTTON1"}},
+          {"default", {"P\xA4_BUTTON1"}},
+          {"capcombtn", {"P\xA4_BUTTON1", "P\xA4_BUTTON2"}},
+          {"xboxbtn", {"P\xA4_BUTTON1", "P\xA4_BUTTON2"}},
+          {"rocketlauncher", {"RL|Pause|Pause_Key", "RL|Pause|Pause_Zoom_In_Key"}}};
     model_ = std::make_unique<WizardModel>(host_, hook_, boxes_, Checks(), MakePages(sets, players),
                                            players, remap, kEsc);
     model_->changed = [this] { ++repaints_; };
@@ -251,7 +255,8 @@ TEST_F(WizardModelTest, WalksEveryPageLabelByLabelAndStopsAfterTheLast) {
   EXPECT_EQ(model_->captureLabel(), 0);
   EXPECT_EQ(Label(0).color, LabelColor::Lime);
   EXPECT_TRUE(host_.polling);
-  EXPECT_EQ(host_.status, "Presser \"" + InputDisplayName(kEsc) + "\" pour supprimer l'affectation");
+  EXPECT_EQ(host_.status,
+            "Presser \"" + InputDisplayName(kEsc) + "\" pour supprimer l'affectation");
 
   BindPage(kD);  // the last label of a page moves on by itself
   EXPECT_EQ(PageName(), "tabcapcom1");
@@ -311,7 +316,7 @@ TEST_F(WizardModelTest, PrecedentShowsThePreviousPageWithoutACaptureAndSuivantRe
   EXPECT_EQ(PageName(), "tabhyperspin1");
   EXPECT_EQ(model_->captureLabel(), -1);
   EXPECT_FALSE(host_.polling);
-  EXPECT_FALSE(Key(kC));  // nothing is waiting
+  EXPECT_FALSE(Key(kC));        // nothing is waiting
   EXPECT_EQ(Label(0).tag, kD);  // bindings stay on their page
   model_->PrecedentClick();
   EXPECT_EQ(model_->shown(), WizardModel::Shown::Config);
@@ -363,8 +368,8 @@ TEST_F(WizardModelTest, TheFirstFrontendKeyIsTheClearKeyThatLaterClearsAnyLabel)
   // made Right Ctrl Left Ctrl).
   ASSERT_TRUE(Key(kRCtrl));
   EXPECT_EQ(model_->clearKey(), kRCtrl);
-  EXPECT_EQ(host_.status, "Presser \"" + InputDisplayName(kRCtrl) +
-                              "\" pour supprimer l'affectation");
+  EXPECT_EQ(host_.status,
+            "Presser \"" + InputDisplayName(kRCtrl) + "\" pour supprimer l'affectation");
   ASSERT_TRUE(model_->JoystickCaptured(Released(0, kButton, 3, 0)));
   WizardPage& frontend = *model_->pages().Find("tabhyperspin1");
   EXPECT_EQ(frontend.labels[1].tag, joy);
@@ -431,7 +436,12 @@ TEST_F(WizardModelTest, ChecksByPageWithTheirOrderAndTheirMessagesOnlyCases) {
       // Controller pages: RetroArch then MAME, either refuses; the directions also ask the
       // frontend, for its messages only.
       {"tabcapcom1", 0, kC, true, kC, {"retroArchKey:67", "mameKey:67", "frontendKey:67"}},
-      {"tabcapcom1", 0, kRCtrl, true, kRCtrl, {"retroArchKey:163", "mameKey:163", "frontendKey:163"}},
+      {"tabcapcom1",
+       0,
+       kRCtrl,
+       true,
+       kRCtrl,
+       {"retroArchKey:163", "mameKey:163", "frontendKey:163"}},
       {"tabcapcom1", 1, kC, true, kC, {"retroArchKey:67", "mameKey:67"}},
       {"tabcapcom1", 1, kR, false, 0, {"retroArchKey:82"}},
       {"tabcapcom1", 1, kM, false, 0, {"retroArchKey:77", "mameKey:77"}},
@@ -443,8 +453,8 @@ TEST_F(WizardModelTest, ChecksByPageWithTheirOrderAndTheirMessagesOnlyCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page + " " + std::to_string(c.code));
     Open(1);
-    Walk(c.page == "tabdefault1" ? Control::Autre
-         : c.page.find("xbox") != std::string::npos ? Control::Borne
+    Walk(c.page == "tabdefault1"                         ? Control::Autre
+         : c.page.find("xbox") != std::string::npos      ? Control::Borne
          : c.page.find("capcombtn") != std::string::npos ? Control::Manette
                                                          : Control::Borne,
          c.page.find("btn") != std::string::npos ? Speed::Rapide : Speed::HyperRapide);

@@ -105,8 +105,8 @@ class WizardRun {
       ASSERT_EQ(d.model().captureLabel(), static_cast<int>(i)) << name << " label " << i;
       Give(d, inputs[i]);
       ASSERT_FALSE(d.model().pages().Find(name)->labels[i].pending)
-          << name << " label " << i << " refused: "
-          << (box_.boxes.shown.empty() ? "" : box_.boxes.Texts().back());
+          << name << " label " << i
+          << " refused: " << (box_.boxes.shown.empty() ? "" : box_.boxes.Texts().back());
     }
   }
 

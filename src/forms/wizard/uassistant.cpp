@@ -48,15 +48,14 @@ TFAssistant::TFAssistant(TFMain& main, WizardPages pages) : QDialog(&main), main
   FrontendTab& frontend = main.frontend();
   RetroArchTab& retroArch = main.retroArch();
   MameTokens& tokens = main.mameTokens();
-  WizardChecks checks{
-      [&frontend](int& c) { return frontend.CheckHyperSpinKey(c); },
-      [&frontend](int& c) { return frontend.CheckHyperSpinJoystick(c); },
-      [&frontend](int& c) { return frontend.RocketLauncherKeyToValue(c); },
-      [&frontend](int& c) { return frontend.RocketLauncherJoyToValue(c); },
-      [&retroArch](int& c) { return retroArch.RetroArchKeyToValue(c); },
-      [&retroArch](int& c) { return retroArch.RetroArchJoyToValue(c); },
-      [&tokens](int& c) { return tokens.MameKeyToToken(c); },
-      [&tokens](int& c) { return tokens.MameJoyToToken(c); }};
+  WizardChecks checks{[&frontend](int& c) { return frontend.CheckHyperSpinKey(c); },
+                      [&frontend](int& c) { return frontend.CheckHyperSpinJoystick(c); },
+                      [&frontend](int& c) { return frontend.RocketLauncherKeyToValue(c); },
+                      [&frontend](int& c) { return frontend.RocketLauncherJoyToValue(c); },
+                      [&retroArch](int& c) { return retroArch.RetroArchKeyToValue(c); },
+                      [&retroArch](int& c) { return retroArch.RetroArchJoyToValue(c); },
+                      [&tokens](int& c) { return tokens.MameKeyToToken(c); },
+                      [&tokens](int& c) { return tokens.MameJoyToToken(c); }};
   model_ = std::make_unique<WizardModel>(*this, Hook(), main.boxes(), std::move(checks),
                                          std::move(pages), s.nbPlayers, s.remap, s.escKey);
   FormCreate();
@@ -240,7 +239,7 @@ void TFAssistant::ApplyWizard() {
   btnFermer->setEnabled(false);
   btnPrecedent->setEnabled(false);
   btnSuivant->setEnabled(false);
-  WizardTargets targets{main_.mame(),      main_.retroArch(), main_.frontend(),
+  WizardTargets targets{main_.mame(),       main_.retroArch(), main_.frontend(),
                         main_.mameTokens(), main_.boxes(),     *this};
   stickwell::ApplyWizard(model_->pages(), model_->control, model_->speed,
                          main_.settings().nbPlayers, model_->clearKey(), targets);
