@@ -186,12 +186,11 @@ TEST(WizardEndToEnd, CabinetQuickSetUpForTwoPlayersWritesEveryTarget) {
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
     d.rbConfigRapide->setChecked(true);
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
-    // Exit (the clear key), Start, letter -, letter +, HyperSpin, genre, favourites.
+    // Exit (the clear key), Start, HyperSpin, genre, favourites.
     run.Page(d, "tabhyperspin1",
-             {K(Qt::Key_Escape), K(Qt::Key_Return), K(Qt::Key_PageUp), K(Qt::Key_PageDown),
-              K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
+             {K(Qt::Key_Escape), K(Qt::Key_Return), K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
     run.Page(d, "tabhyperspin2",
-             {B(1, 8), B(1, 9), K(Qt::Key_Home), K(Qt::Key_End), K(Qt::Key_J), K(Qt::Key_K),
+             {B(1, 8), B(1, 9), K(Qt::Key_J), K(Qt::Key_K),
               K(Qt::Key_Escape)});  // the clear key clears favourites
     // Up, down, left, right, coin, start, buttons 1 to 6.
     run.Page(d, "tabcapcom1",
@@ -238,8 +237,7 @@ TEST(WizardEndToEnd, PadHyperQuickSetUpForOnePlayer) {
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);  // "Configuration Hyper rapide"
     // Exit on a button of its own: it becomes the clear key.
-    run.Page(d, "tabhyperspin1",
-             {B(0, 11), B(0, 7), B(0, 4), B(0, 5), K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
+    run.Page(d, "tabhyperspin1", {B(0, 11), B(0, 7), K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
     // Up and down on the d-pad, left and right on the stick, eight buttons.
     run.Page(d, "tabxbox1",
              {H(0, SDL_HAT_UP), H(0, SDL_HAT_DOWN), A(0, 0, -1), A(0, 0, 1), B(0, 6), B(0, 7),
@@ -266,8 +264,7 @@ TEST(WizardEndToEnd, FermerHalfWayWritesNothing) {
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
     run.Page(d, "tabhyperspin1",
-             {K(Qt::Key_Escape), K(Qt::Key_Return), K(Qt::Key_PageUp), K(Qt::Key_PageDown),
-              K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
+             {K(Qt::Key_Escape), K(Qt::Key_Return), K(Qt::Key_H), K(Qt::Key_G), K(Qt::Key_F)});
     QTest::mouseClick(d.btnFermer, Qt::LeftButton);
   });
   std::map<std::string, std::string> after;
