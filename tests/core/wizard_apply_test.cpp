@@ -683,6 +683,21 @@ TEST_F(WizardApplyTest, AMameDbThatCannotBeBuiltIsSaidOnceAndTheLayoutsAreLeftAs
   EXPECT_EQ(RetroArchValue("pcengine", "input_player1_y_btn"), Quoted(0));
 }
 
+TEST_F(WizardApplyTest, SixteenPlayersWithSetsOfFourWritesWhatThePagesHold) {
+  Open(16);
+  // The shipped sets stop at four players (two for the frontend): pages 5 to 16 do not exist.
+  WizardPages pages = CreateWizardPages(paths_.settingsDir, 16);
+  EXPECT_EQ(pages.Find("tabcapcom5"), nullptr);
+  EXPECT_EQ(pages.Find("tabhyperspin3"), nullptr);
+  ASSERT_NE(pages.Find("tabcapcom4"), nullptr);
+  for (WizardPage& p : pages.pages)
+    for (size_t i = 0; i < p.labels.size(); ++i) p.labels[i].tag = 'A' + static_cast<int>(i);
+  EXPECT_TRUE(Apply(pages, WizardControl::Borne));
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+  EXPECT_EQ(Seq("default", "P4_BUTTON1"), "KEYCODE_G");
+  EXPECT_EQ(RetroArchValue("snes", "input_player4_y"), "\"j\"");
+}
+
 TEST_F(WizardApplyTest, AMissingPageOrLabelWritesNothingForItsKeys) {
   Open();
   WizardPages pages = AllPages(2);
