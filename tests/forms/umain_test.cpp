@@ -93,8 +93,7 @@ TEST_F(MainTest, WindowLayoutCaptionsAndMenus) {
   EXPECT_EQ(texts(tools->actions()[2]->menu()),
             (QStringList{"Nettoyer les fichiers cfg", "-",
                          QString::fromUtf8("Recontruire la base de donnée")}));
-  // Entries whose dialogs are not built yet are there, and disabled.
-  EXPECT_FALSE(w->Assitant1->isEnabled());
+  EXPECT_TRUE(w->Assitant1->isEnabled());
   EXPECT_TRUE(w->IDdesjoysticks1->isEnabled());
   EXPECT_TRUE(w->Restorerlesfichiers1->isEnabled());
 
