@@ -72,7 +72,8 @@ std::vector<std::string> Lines(const std::string& data) {
   while (pos < data.size()) {
     size_t nl = data.find('\n', pos);
     size_t end = nl == std::string::npos ? data.size() : nl;
-    bool crlf = nl != std::string::npos && end > pos && data[end - 1] == '\r';
+    // A last line cut after its CR reads as the CRLF line the engine completes it into.
+    bool crlf = end > pos && data[end - 1] == '\r';
     out.push_back(data.substr(pos, crlf ? end - 1 - pos : end - pos));
     if (nl == std::string::npos) break;
     pos = nl + 1;

@@ -54,7 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& section = systems[i].section;
     profile.ImageFile(section);
     profile.TransparentImage(section);
-    int players = profile.MaxPlayers(section);
+    int players = 0;
+    try {
+      players = profile.MaxPlayers(section);
+    } catch (const ProfileError& e) {
+      FUZZ_CHECK(std::string(e.what()).find("max_players") != std::string::npos);
+      continue;
+    }
+    FUZZ_CHECK(players >= 0 && players <= kMaxPlayers);
     int labels = 0;
     try {
       labels = profile.ButtonCount(section);
