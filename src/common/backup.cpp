@@ -24,18 +24,50 @@ std::pair<std::string, std::string> SplitName(const std::string& name) {
 
 }  // namespace
 
-bool Backups::BackupFile(const std::string& path) {
-  std::string folder = RemoveSubPath(ExtractFilePath(path), IncludeTrailingBackslash(boxDir_));
-  std::string dest = backupDir_ + folder + ExtractFileName(path);
+std::string Backups::BackupFolderOf(const std::string& path) const {
+  return backupDir_ + RemoveSubPath(ExtractFilePath(path), IncludeTrailingBackslash(boxDir_));
+}
+
+bool Backups::Backup(const std::string& path, const std::function<void(const std::string&)>& make) {
+  const std::string folder = BackupFolderOf(path);
+  const std::string dest = folder + ExtractFileName(path);
   try {
-    ForceDirectories(backupDir_ + folder);
     if (FileExists(dest)) return true;
-    CopyFileTo(path, dest, false);
+    try {
+      make(dest);
+    } catch (const FileError&) {
+      // The folder is made when a copy first needs it, not looked for before every copy.
+      if (DirectoryExists(folder)) throw;
+      ForceDirectories(folder);
+      make(dest);
+    }
   } catch (const FileError&) {
     boxes_.Error(CopyError(dest));
     return false;
   }
   return true;
+}
+
+bool Backups::BackupFile(const std::string& path) {
+  return Backup(path, [&](const std::string& dest) { CopyFileTo(path, dest, false); });
+}
+
+bool Backups::BackupFile(const std::string& path, std::string_view bytes) {
+  return Backup(path, [&](const std::string& dest) { WriteNewFile(dest, bytes); });
+}
+
+bool Backups::MoveToBackup(const std::string& path) {
+  const std::string folder = BackupFolderOf(path);
+  const std::string dest = folder + ExtractFileName(path);
+  if (FileExists(dest)) return false;  // the first copy stays
+  if (TryMoveFile(path, dest)) return true;
+  if (DirectoryExists(folder)) return false;
+  try {
+    ForceDirectories(folder);
+  } catch (const FileError&) {
+    return false;  // the copy will say so
+  }
+  return TryMoveFile(path, dest);
 }
 
 std::string Backups::BoxPathOf(const std::string& backupPath) const {
@@ -112,8 +144,14 @@ void FindFiles(const std::string& folder, std::vector<std::string>& list, bool w
     if ((maskName == "*" || maskName == name) && (maskExt == ".*" || maskExt == ext))
       list.push_back((withFolder ? dir : std::string()) + (withoutExtension ? name : e.name));
   }
-  std::sort(list.begin(), list.end(),
-            [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+  // CompareText's order is that of the upper-case bytes: each name is folded once, not at
+  // every comparison (thousands of paths that share their folder).
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(list.size());
+  for (std::string& f : list) keyed.emplace_back(AnsiUpperCase(f), std::move(f));
+  std::sort(keyed.begin(), keyed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
 }  // namespace stickwell

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/message_boxes.h"
@@ -28,6 +29,14 @@ class Backups {
   // Makes the copy unless one exists; the first copy is never replaced. Shows
   // "Impossible de copier \r" + the copy's path and answers false when it cannot be made.
   bool BackupFile(const std::string& path);
+  // The same for a file the caller has just read: the copy is made from those bytes, so a job
+  // that reads each file anyway reads it once.
+  bool BackupFile(const std::string& path, std::string_view bytes);
+  // For a file that is to be deleted: the file itself moves into BackupDir as its copy, in one
+  // rename, so nothing is copied and it is at every moment in one of the two places. False,
+  // with nothing changed, when it has a copy already or cannot move so (BackupDir on another
+  // file system, a link, a file with a second name): the caller copies it, then deletes it.
+  bool MoveToBackup(const std::string& path);
   // Copies a file of BackupDir back to its place under BoxDir (its folder is not created).
   bool RestoreFile(const std::string& path);
 
@@ -44,6 +53,10 @@ class Backups {
  private:
   // Where the copy at backupPath goes back to under BoxDir.
   std::string BoxPathOf(const std::string& backupPath) const;
+  // The folder of BackupDir that holds the copy of a file of the box.
+  std::string BackupFolderOf(const std::string& path) const;
+  // Makes the copy with make(dest) unless one exists, showing why it could not.
+  bool Backup(const std::string& path, const std::function<void(const std::string&)>& make);
 
   std::string boxDir_;
   std::string backupDir_;

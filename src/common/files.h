@@ -50,17 +50,26 @@ std::int64_t FileSize(std::string_view path);  // throws FileError
 // Copies a file; without overwrite an existing destination is an error.
 void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite);
 void DeleteFileAt(std::string_view path);
+// Moves a file that is to leave its place to dest in one rename, so that it is at all times in
+// one of the two places: only a plain file with no other name (a link or a second name would
+// tie dest to another file), a dest that does not exist, on the same file system. False, with
+// nothing changed, when it cannot be done so: the caller copies, then deletes.
+bool TryMoveFile(std::string_view source, std::string_view dest);
 // Creates the folder and its missing parents.
 void ForceDirectories(std::string_view path);
 // Every entry but "." and "..", hidden ones included, in no set order. A host name that is not
 // valid UTF-8 is left out: no Windows path names it.
 std::vector<DirEntry> ListDirectory(std::string_view path);
 std::string ReadWholeFile(std::string_view path);
-// Writes through a temporary file and a rename: a crash never leaves a torn file.
+// Writes through a temporary file and a rename (a new file: an unnamed one, then named), so a
+// crash never leaves a torn file.
 // A read-only destination is an error and stays as it was. Each write first clears the folder
 // of the temporary files that interrupted writes left: those of a process that is gone, those
 // of this process that no write of ours holds, and any other untouched for ten minutes.
 void WriteWholeFile(std::string_view path, std::string_view bytes);
+// As WriteWholeFile, for a file that must not exist yet: one that does is an error and stays as
+// it was.
+void WriteNewFile(std::string_view path, std::string_view bytes);
 // A temporary file of our writes (".stickwell-<pid>-<n>.tmp", or ".stickwell-<n>.tmp" as
 // earlier versions named them): never a file of the box.
 bool IsTemporaryFileName(std::string_view name);
@@ -68,9 +77,10 @@ bool IsTemporaryFileName(std::string_view name);
 // The scope of a bulk job on one thread (thousands of files in a few folders). While one lives,
 // a write leaves its flush to disk to the end of the scope, which flushes the file systems
 // written to at once (a file is still old or new, never torn, if the program dies); a folder is
-// cleared of leftover temporary files at its first write only; and the names of a folder are
-// read once to find a name spelt in another case. Changes other programs make to those folders
-// meanwhile may go unseen. Scopes nest; the outermost one ends the batch.
+// cleared of leftover temporary files at its first write only; the names of a folder are read
+// once to find a name, in its case or another; and a folder that exists is looked up once.
+// Changes other programs make to those folders meanwhile may go unseen. Scopes nest; the
+// outermost one ends the batch.
 class FileBatch {
  public:
   FileBatch();

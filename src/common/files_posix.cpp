@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,14 +28,48 @@ using files_detail::Fail;
 
 namespace {
 
+// What a batch knows of a host folder's names: each name the code page spells exactly, and by
+// its upper case the first such name the folder listed, with how many names share that key.
+struct FolderNames {
+  struct Spelling {
+    std::string first;
+    int count = 0;
+  };
+  std::unordered_set<std::string> exact;
+  std::unordered_map<std::string, Spelling> byUpper;
+  bool listed = false;  // read from the folder, or made by us: a name not in it is not there
+
+  void Add(const std::string& hostName, const std::string& name) {
+    if (!exact.insert(hostName).second) return;
+    Spelling& s = byUpper[AnsiUpperCase(name)];
+    if (s.count++ == 0) s.first = hostName;
+  }
+  void Remove(const std::string& hostName) {
+    if (!exact.erase(hostName)) return;
+    const std::string key = AnsiUpperCase(Utf8ToCp1252(hostName));
+    auto it = byUpper.find(key);
+    if (it == byUpper.end()) return;
+    if (--it->second.count == 0) {
+      byUpper.erase(it);
+    } else if (it->second.first == hostName) {
+      // Two spellings of one name, as only a case-sensitive system has: find the other.
+      for (const std::string& other : exact)
+        if (AnsiUpperCase(Utf8ToCp1252(other)) == key) {
+          it->second.first = other;
+          break;
+        }
+    }
+  }
+};
+
 // The FileBatch in progress on this thread: what its writes left to its end, and what it has
 // learnt of the folders it works in (host paths).
 struct Batch {
   int depth = 0;
   std::unordered_set<std::string> cleared;  // folders cleared of leftover temporary files
-  // Folder -> its names that the code page spells exactly, by their upper case -> host name.
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> names;
-  std::unordered_map<dev_t, std::string> written;  // a folder written to on each file system
+  std::unordered_map<std::string, FolderNames> names;   // host folder -> its names
+  std::unordered_map<std::string, std::string> places;  // Windows folder, as spelt -> host folder
+  std::unordered_set<std::string> written;              // folders written to, flushed at the end
 };
 thread_local Batch t_batch;
 
@@ -43,15 +78,16 @@ std::string HostChild(const std::string& dir, const std::string& name) {
 }
 
 // The folder's names as MatchComponent compares them, read once per batch.
-const std::unordered_map<std::string, std::string>& BatchNames(const std::string& dir) {
+const FolderNames& BatchNames(const std::string& dir) {
   auto [it, added] = t_batch.names.try_emplace(dir);
   if (!added) return it->second;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = Utf8ToCp1252(e->d_name);
-      if (Cp1252ToUtf8(name) == e->d_name) it->second.try_emplace(AnsiUpperCase(name), e->d_name);
+      if (Cp1252ToUtf8(name) == e->d_name) it->second.Add(e->d_name, name);
     }
     closedir(d);
+    it->second.listed = true;
   }
   return it->second;
 }
@@ -60,18 +96,26 @@ const std::unordered_map<std::string, std::string>& BatchNames(const std::string
 void NoteName(const std::string& dir, const std::string& hostName, bool added) {
   auto it = t_batch.names.find(dir);
   if (it == t_batch.names.end()) return;
-  std::string key = AnsiUpperCase(Utf8ToCp1252(hostName));
-  if (added) {
-    it->second.try_emplace(key, hostName);
-  } else if (auto n = it->second.find(key); n != it->second.end() && n->second == hostName) {
-    it->second.erase(n);
-  }
+  if (added)
+    it->second.Add(hostName, Utf8ToCp1252(hostName));
+  else
+    it->second.Remove(hostName);
 }
 
 void SplitHost(const std::string& host, std::string& dir, std::string& name) {
   size_t slash = host.rfind('/');
   dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
   name = slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// In a batch, a name its folder did not hold when read, nor got from us since: no lookup on
+// disk needed to know it is not there.
+bool KnownAbsent(const std::string& host) {
+  if (t_batch.depth == 0) return false;
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  const FolderNames& names = BatchNames(dir);
+  return names.listed && !names.exact.count(name);
 }
 
 // Splits on both kinds of delimiter, dropping empty pieces.
@@ -101,13 +145,14 @@ bool HostExists(const std::string& host) {
 // to a name it is not.
 std::string MatchComponent(const std::string& dir, const std::string& nameCp1252) {
   std::string exact = Cp1252ToUtf8(nameCp1252);
-  std::string candidate = dir == "/" ? "/" + exact : dir + "/" + exact;
-  if (HostExists(candidate)) return exact;
   if (t_batch.depth > 0) {
-    const auto& names = BatchNames(dir);
-    auto it = names.find(AnsiUpperCase(nameCp1252));
-    return it == names.end() ? exact : it->second;
+    // The folder's names, read once, answer without a lookup on disk.
+    const FolderNames& names = BatchNames(dir);
+    if (names.exact.count(exact)) return exact;
+    auto it = names.byUpper.find(AnsiUpperCase(nameCp1252));
+    return it == names.byUpper.end() ? exact : it->second.first;
   }
+  if (HostExists(HostChild(dir, exact))) return exact;
   DIR* d = opendir(dir.c_str());
   if (!d) return exact;
   std::string found = exact;
@@ -149,22 +194,11 @@ std::string DriveMapDir() {
   return std::string(home ? home : "") + "/.wine/dosdevices";
 }
 
-std::string HostPath(std::string_view windowsPath) {
-  // Windows reads a path up to its first NUL; the host would cut it there too, after our checks.
-  std::string_view rest = windowsPath.substr(0, windowsPath.find('\0'));
-  std::string host;
-  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    host = DriveRoot(rest[0]);
-    rest.remove_prefix(2);
-  } else if (!rest.empty() && IsPathDelimiter(rest[0])) {
-    host = DriveRoot('c');  // a rooted path without a drive is on the current drive
-  } else {
-    // Relative: from the current folder, seen as a Windows path so ".." knows its drive.
-    std::error_code ec;
-    std::string cwd = fs::current_path(ec).string();
-    return HostPath(IncludeTrailingBackslash(WindowsPath(ec ? "/" : cwd)) + std::string(rest));
-  }
-  // Where each component starts in host: ".." drops the last one and stops at the drive root.
+namespace {
+
+// Appends the components of a Windows path to host, a host folder: ".." drops the last one and
+// stops where host started (the root of the drive).
+std::string Resolve(std::string host, std::string_view rest) {
   std::vector<size_t> starts;
   for (const std::string& part : Components(rest)) {
     if (part == ".") continue;
@@ -180,6 +214,47 @@ std::string HostPath(std::string_view windowsPath) {
     host += host == "/" ? name : "/" + name;
   }
   return host;
+}
+
+// HostPath of a path with a drive, in a batch: the folder's place comes from the batch once the
+// folder exists, and only the last name is looked up, among the folder's names read once.
+std::string BatchHostPath(std::string_view path) {
+  size_t end = path.size();
+  while (end > 2 && IsPathDelimiter(path[end - 1])) --end;
+  size_t cut = end;
+  while (cut > 2 && !IsPathDelimiter(path[cut - 1])) --cut;
+  std::string_view name = path.substr(cut, end - cut);
+  if (name.empty() || name == "." || name == "..")
+    return Resolve(DriveRoot(path[0]), path.substr(2));
+  const std::string folder(path.substr(0, cut));
+  std::string dir;
+  if (auto it = t_batch.places.find(folder); it != t_batch.places.end()) {
+    dir = it->second;
+  } else {
+    bool root = folder.find_first_not_of("\\/", 2) == std::string::npos;
+    dir = root ? DriveRoot(path[0]) : BatchHostPath(folder);
+    // A folder that does not exist yet may be made in another case: looked up again.
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) t_batch.places.emplace(folder, dir);
+  }
+  return HostChild(dir, MatchComponent(dir, std::string(name)));
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view windowsPath) {
+  // Windows reads a path up to its first NUL; the host would cut it there too, after our checks.
+  std::string_view rest = windowsPath.substr(0, windowsPath.find('\0'));
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    if (t_batch.depth > 0) return BatchHostPath(rest);
+    return Resolve(DriveRoot(rest[0]), rest.substr(2));
+  }
+  if (!rest.empty() && IsPathDelimiter(rest[0]))
+    return Resolve(DriveRoot('c'), rest);  // a rooted path without a drive is on the current drive
+  // Relative: from the current folder, seen as a Windows path so ".." knows its drive.
+  std::error_code ec;
+  std::string cwd = fs::current_path(ec).string();
+  return HostPath(IncludeTrailingBackslash(WindowsPath(ec ? "/" : cwd)) + std::string(rest));
 }
 
 std::string WindowsPath(std::string_view hostPath) {
@@ -211,8 +286,9 @@ std::string WindowsPath(std::string_view hostPath) {
 }
 
 bool FileExists(std::string_view path) {
+  std::string host = HostPath(path);
   struct stat st;
-  return stat(HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !KnownAbsent(host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view path) {
@@ -231,11 +307,7 @@ std::string ReadWholeFile(std::string_view path) {
   std::string host = HostPath(path);
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path, errno);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    Fail(path, EISDIR);
-  }
+  // A folder opens, and its first read fails with EISDIR.
   std::string data;
   char buf[65536];
   for (;;) {
@@ -293,40 +365,139 @@ void RemoveStaleTemporaries(const std::string& dir) {
   for (const std::string& host : stale) unlink(host.c_str());
 }
 
-void WriteHostAtomic(std::string_view path, const std::string& host, std::string_view bytes) {
-  struct stat st;
-  bool exists = stat(host.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) Fail(path, EISDIR);
-  if (exists && IsReadOnly(host, st))
-    throw FileError(std::string(path), Ansi("fichier en lecture seule"));
-  mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+// What a write puts in its file: fills fd and answers 0, or the errno of the failure.
+using Filler = std::function<int(int fd)>;
 
-  std::string dir, name;
-  SplitHost(host, dir, name);
-  if (t_batch.depth == 0 || t_batch.cleared.insert(dir).second) RemoveStaleTemporaries(dir);
-  std::string tmp = files_detail::BeginTemporary(dir, '/', static_cast<std::uint64_t>(getpid()));
-  files_detail::TemporaryMark mark{tmp};
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) Fail(path, errno);
+int WriteBytes(int fd, std::string_view bytes) {
   size_t done = 0;
-  int err = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      err = errno;
-      break;
+      return errno;
     }
     done += static_cast<size_t>(n);
   }
-  if (!err && fchmod(fd, mode) != 0) err = errno;
-  if (t_batch.depth == 0) {
-    if (!err && fsync(fd) != 0) err = errno;
-  } else if (struct stat fst; !err && fstat(fd, &fst) == 0) {
-    t_batch.written.try_emplace(fst.st_dev, dir);  // flushed at the batch's end
+  return 0;
+}
+
+// Copies the open file in, from its start, into fd: in the kernel where it can, else through a
+// buffer.
+int CopyFrom(int in, int fd) {
+  off_t at = 0;
+#ifdef __linux__
+  for (;;) {
+    ssize_t n = copy_file_range(in, &at, fd, nullptr, 1 << 30, 0);
+    if (n == 0) return 0;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    // Systems, or pairs of file systems, that cannot: the buffer takes over where it stopped.
+    bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                       errno == EOPNOTSUPP || errno == EBADF;
+    if (!unsupported) return errno;
+    break;
   }
+#endif
+  char buf[65536];
+  for (;;) {
+    ssize_t n = pread(in, buf, sizeof buf, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    at += n;
+    if (int err = WriteBytes(fd, std::string_view(buf, static_cast<size_t>(n)))) return err;
+  }
+}
+
+// Gives the finished file its mode and, outside a batch, waits for the disk; in a batch the
+// folder is flushed at its end.
+int Finish(int fd, mode_t mode, const std::string& dir) {
+  if (fchmod(fd, mode) != 0) return errno;
+  if (t_batch.depth > 0) {
+    t_batch.written.insert(dir);
+    return 0;
+  }
+  return fsync(fd) != 0 ? errno : 0;
+}
+
+enum class Made { Done, Exists, CannotHere };
+
+// A file that does not exist yet is written without a name, then named in one step: no
+// temporary name, none left behind by a crash. Exists when the name was taken meanwhile;
+// CannotHere where the system has no unnamed files (or no /proc): then a temporary name does it.
+Made CreateUnnamed(std::string_view path, const std::string& host, const std::string& dir,
+                   mode_t mode, const Filler& fill) {
+#if defined(__linux__) && defined(O_TMPFILE)
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return Made::CannotHere;  // the temporary name's way says what is wrong, if anything
+  int err = fill(fd);
+  if (!err) err = Finish(fd, mode, dir);
+  if (!err) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
+  }
+  close(fd);  // an unnamed file goes with its last descriptor
+  if (err == EEXIST) return Made::Exists;
+  if (err == ENOENT) return Made::CannotHere;
+  if (err) Fail(path, err);
+  return Made::Done;
+#else
+  (void)path, (void)host, (void)dir, (void)mode, (void)fill;
+  return Made::CannotHere;
+#endif
+}
+
+// Puts the finished temporary file in host's place; without replace only where host is free.
+int RenameInto(const std::string& tmp, const std::string& host, bool replace) {
+#ifdef RENAME_NOREPLACE
+  if (!replace) {
+    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    // A file system without it: the check before the write stands.
+  }
+#endif
+  return rename(tmp.c_str(), host.c_str()) == 0 ? 0 : errno;
+}
+
+// The atomic write: fill makes a new file that takes the place of host in one step. Without
+// replace, an existing host is an error (EEXIST) and stays as it was.
+void WriteHostAtomic(std::string_view path, const std::string& host, const Filler& fill,
+                     bool replace) {
+  struct stat st;
+  mode_t mode = 0644;
+  // The file that is there: may it be replaced, and with what mode.
+  auto check = [&] {
+    if (stat(host.c_str(), &st) != 0) return false;
+    if (!replace) Fail(path, EEXIST);
+    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (IsReadOnly(host, st)) throw FileError(std::string(path), Ansi("fichier en lecture seule"));
+    mode = st.st_mode & 07777;
+    return true;
+  };
+  bool exists = !KnownAbsent(host) && check();
+
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  if (t_batch.depth == 0 || t_batch.cleared.insert(dir).second) RemoveStaleTemporaries(dir);
+  if (!exists) {
+    Made made = CreateUnnamed(path, host, dir, mode, fill);
+    if (made == Made::Done) {
+      if (t_batch.depth > 0) NoteName(dir, name, true);
+      return;
+    }
+    // Made meanwhile by another program: replaced as any file that is there.
+    if (made == Made::Exists) exists = check();
+  }
+  std::string tmp = files_detail::BeginTemporary(dir, '/', static_cast<std::uint64_t>(getpid()));
+  files_detail::TemporaryMark mark{tmp};
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) Fail(path, errno);
+  int err = fill(fd);
+  if (!err) err = Finish(fd, mode, dir);
   if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = errno;
+  if (!err) err = RenameInto(tmp, host, replace);
   if (err) {
     unlink(tmp.c_str());
     Fail(path, err);
@@ -337,14 +508,31 @@ void WriteHostAtomic(std::string_view path, const std::string& host, std::string
 }  // namespace
 
 void WriteWholeFile(std::string_view path, std::string_view bytes) {
-  WriteHostAtomic(path, HostPath(path), bytes);
+  WriteHostAtomic(
+      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, true);
+}
+
+void WriteNewFile(std::string_view path, std::string_view bytes) {
+  WriteHostAtomic(
+      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, false);
 }
 
 void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) {
-  std::string data = ReadWholeFile(source);
-  std::string host = HostPath(dest);
-  if (!overwrite && HostExists(host)) Fail(dest, EEXIST);
-  WriteHostAtomic(dest, host, data);
+  int in = open(HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) Fail(source, errno);
+  struct stat st;
+  if (fstat(in, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(in);
+    Fail(source, EISDIR);
+  }
+  try {
+    WriteHostAtomic(
+        dest, HostPath(dest), [in](int fd) { return CopyFrom(in, fd); }, overwrite);
+  } catch (...) {
+    close(in);
+    throw;
+  }
+  close(in);
 }
 
 void DeleteFileAt(std::string_view path) {
@@ -359,15 +547,44 @@ void DeleteFileAt(std::string_view path) {
   }
 }
 
+bool TryMoveFile(std::string_view source, std::string_view dest) {
+#ifdef RENAME_NOREPLACE
+  const std::string from = HostPath(source);
+  const std::string to = HostPath(dest);
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return false;
+  if (t_batch.depth > 0) {
+    std::string dir, name;
+    SplitHost(from, dir, name);
+    NoteName(dir, name, false);
+    SplitHost(to, dir, name);
+    NoteName(dir, name, true);
+    t_batch.written.insert(dir);
+  }
+  return true;
+#else
+  (void)source, (void)dest;
+  return false;
+#endif
+}
+
 namespace files_detail {
 
 void CreateOneDirectory(std::string_view path) {
   std::string host = HostPath(path);
-  if (mkdir(host.c_str(), 0755) != 0 && errno != EEXIST) Fail(path, errno);
+  bool made = mkdir(host.c_str(), 0755) == 0;
+  if (!made && errno != EEXIST) Fail(path, errno);
   if (t_batch.depth > 0) {
     std::string dir, name;
     SplitHost(host, dir, name);
     NoteName(dir, name, true);
+    // A folder we made holds what we put in it: nothing yet.
+    if (made) {
+      FolderNames& names = t_batch.names[host];
+      names = FolderNames();
+      names.listed = true;
+    }
   }
 }
 
@@ -378,15 +595,19 @@ void BeginBatch() {
 void EndBatch() {
   if (--t_batch.depth > 0) return;
   // One flush per file system for all the batch's writes. Best effort: the files are written.
-  for (const auto& [device, dir] : t_batch.written) {
+  std::unordered_set<dev_t> flushed;
+  for (const std::string& dir : t_batch.written) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && flushed.insert(st.st_dev).second) {
 #ifdef __linux__
-    syncfs(fd);
+      syncfs(fd);
 #else
-    fsync(fd);
-    sync();
+      fsync(fd);
+      sync();
 #endif
+    }
     close(fd);
   }
   t_batch = Batch();
@@ -404,8 +625,12 @@ std::vector<DirEntry> ListDirectory(std::string_view path) {
     if (n == "." || n == "..") continue;
     // Read leniently, a malformed name could pass for another ("C0 AE C0 AE" for "..").
     if (!IsValidUtf8(n)) continue;
-    struct stat st;
-    bool isDir = stat((host + "/" + n).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // The entry's type where the file system gives it; a link is taken for what it points to.
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      isDir = stat(HostChild(host, n).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
     out.push_back({Utf8ToCp1252(n), isDir});
   }
   closedir(d);

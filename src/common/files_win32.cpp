@@ -351,6 +351,12 @@ void WriteWholeFile(std::string_view path, std::string_view bytes) {
   WriteFullAtomic(path, Wide(path), bytes);
 }
 
+void WriteNewFile(std::string_view path, std::string_view bytes) {
+  std::wstring full = Wide(path);
+  if (GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES) files_detail::Fail(path, EEXIST);
+  WriteFullAtomic(path, full, bytes);
+}
+
 void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) {
   std::wstring from = Wide(source);
   std::wstring to = Wide(dest);
@@ -398,6 +404,24 @@ void DeleteFileAt(std::string_view path) {
   if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
     files_detail::Fail(path, EISDIR);
   if (!DeleteFileW(full.c_str())) FailLast(path);
+}
+
+bool TryMoveFile(std::string_view source, std::string_view dest) {
+  std::wstring from = Wide(source);
+  std::wstring to = Wide(dest);
+  {
+    Handle file{CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.Ok() || !GetFileInformationByHandle(file.h, &info)) return false;
+    // A read-only file cannot be deleted on Windows: it does not leave its place by a move either.
+    const DWORD refused =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if ((info.dwFileAttributes & refused) || info.nNumberOfLinks != 1) return false;
+  }
+  // Neither replace nor copy: an existing dest or another volume leaves both as they were.
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 namespace files_detail {

@@ -1,5 +1,6 @@
 #include "core/mame_cfg_cleanup.h"
 
+#include <optional>
 #include <pugixml.hpp>
 #include <unordered_set>
 #include <vector>
@@ -97,14 +98,13 @@ bool Protected(const std::string& name) {
   return false;
 }
 
-}  // namespace
-
-bool CorrectMameCfgFile(const std::string& path, int& corrected, const std::string& boxDir,
-                        const std::string& mameCoin, MessageBoxes& boxes) {
+// CorrectMameCfgFile on the bytes read from the file, or, without them, on a reading of it.
+bool Correct(const std::string& path, const std::string* read, int& corrected,
+             const std::string& boxDir, const std::string& mameCoin, MessageBoxes& boxes) {
   const std::string imageDir = Cp1252ToUtf8(IncludeTrailingBackslash(boxDir) + "Emulators\\MAME\\");
   const std::string coin = Cp1252ToUtf8(mameCoin);
   try {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = read ? *read : ReadWholeFile(path);
     if (Trim(bytes).empty()) throw FileError(path, "fichier vide");
     pugi::xml_document doc;
     ParseMameCfgDocument(path, bytes, doc);
@@ -131,6 +131,13 @@ bool CorrectMameCfgFile(const std::string& path, int& corrected, const std::stri
                 Ansi("\rUn élément port n'a pas d'attribut type."));
   }
   return false;
+}
+
+}  // namespace
+
+bool CorrectMameCfgFile(const std::string& path, int& corrected, const std::string& boxDir,
+                        const std::string& mameCoin, MessageBoxes& boxes) {
+  return Correct(path, nullptr, corrected, boxDir, mameCoin, boxes);
 }
 
 MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::string& mameCoin,
@@ -163,18 +170,34 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
     for (const std::string& path : files) {
       const std::string name = ExtractFileName(path);
       if (throttle.Due()) display.ShowProgress("Nettoyage du fichier " + name);
-      backups.BackupFile(path);  // a failed copy has shown its message; the file is still handled
       if (!Protected(name) && !roms.count(AnsiLowerCase(ExtractFileBaseName(name)))) {
         try {
-          DeleteFileAt(path);
+          // A file to delete becomes its own backup when it can: one rename, nothing copied.
+          if (!backups.MoveToBackup(path)) {
+            backups.BackupFile(path);  // a failed copy has shown its message; the file still goes
+            DeleteFileAt(path);
+          }
           ++result.deleted;
           continue;
         } catch (const FileError& e) {
           // Not gone, so not counted: the user must know it is still there.
           boxes.Error("Impossible de supprimer " + name + "\r" + e.reason());
         }
-      } else if (CorrectMameCfgFile(path, result.corrected, box, mameCoin, boxes)) {
-        continue;
+      } else {
+        // Read once: the backup is made from the bytes the correction reads.
+        std::optional<std::string> bytes;
+        try {
+          bytes = ReadWholeFile(path);
+        } catch (const FileError&) {
+          // The copy and the correction each say that the file cannot be read.
+        }
+        // A failed copy has shown its message; the file is still handled.
+        if (bytes)
+          backups.BackupFile(path, *bytes);
+        else
+          backups.BackupFile(path);
+        if (Correct(path, bytes ? &*bytes : nullptr, result.corrected, box, mameCoin, boxes))
+          continue;
       }
       if (!GoOn(boxes, hourglass)) break;
     }

@@ -88,8 +88,15 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game, 
                   int buttons, const NameValueList& bindings, Backups& backups) {
   std::string bytes;
   if (exists) {
-    backups.BackupFile(path);  // a failed copy has shown its message; the file is still updated
-    bytes = ReadWholeFile(path);
+    // Read once: the backup is made from the same bytes.
+    try {
+      bytes = ReadWholeFile(path);
+    } catch (const FileError&) {
+      backups.BackupFile(path);  // says that it cannot be copied either
+      throw;
+    }
+    // A failed copy has shown its message; the file is still updated.
+    backups.BackupFile(path, bytes);
   }
   // A file MAME left empty holds nothing to keep: it starts again from the template.
   if (Trim(bytes).empty()) bytes = MameCfgTemplate(Cp1252ToUtf8(game.name));

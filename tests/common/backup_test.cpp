@@ -41,6 +41,27 @@ TEST_F(BackupTest, FirstCopyIsKept) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// A file that is to be deleted becomes its own copy: moved into BackupDir, whose folder is made
+// for it, unless a first copy is there already, which stays.
+TEST_F(BackupTest, AFileToDeleteMovesIntoBackupDirUnlessACopyIsThere) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string copy = "C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  struct stat before, after;
+  ASSERT_EQ(stat(Host(ini).c_str(), &before), 0);
+  EXPECT_TRUE(backups_.MoveToBackup(ini));
+  EXPECT_FALSE(FileExists(ini));
+  ASSERT_EQ(stat(Host(copy).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadWholeFile(copy), original);
+
+  WriteWholeFile(ini, "changed");
+  EXPECT_FALSE(backups_.MoveToBackup(ini));
+  EXPECT_EQ(ReadWholeFile(ini), "changed");
+  EXPECT_EQ(ReadWholeFile(copy), original);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(BackupTest, AMissingFileCannotBeCopied) {
   EXPECT_FALSE(backups_.BackupFile("D:\\DEVUDED\\Settings\\Nope.ini"));
   ASSERT_EQ(boxes_.shown.size(), 1u);

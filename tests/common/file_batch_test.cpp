@@ -42,6 +42,31 @@ TEST(FileBatch, NamesMadeAndRemovedDuringABatchResolveInAnyCase) {
   EXPECT_TRUE(fs::exists(d + "/Box/NEW.CFG"));
 }
 
+// The batch answers "is it there" from the names it read and the changes it made: moves, new
+// files and new folders must all be in its answers.
+TEST(FileBatch, MovesNewFilesAndNewFoldersAreSeenAsWithoutABatch) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  TempDrives::WriteHostFile(d + "/Box/Old.cfg", "old");
+  FileBatch batch;
+  EXPECT_FALSE(FileExists("D:\\Save\\Sub\\old.cfg"));  // read before the folder exists
+  ForceDirectories("D:\\Save\\Sub");
+  EXPECT_FALSE(FileExists("D:\\SAVE\\SUB\\old.cfg"));
+  EXPECT_TRUE(TryMoveFile("D:\\box\\OLD.CFG", "D:\\save\\sub\\Old.cfg"));
+  EXPECT_FALSE(FileExists("D:\\Box\\Old.cfg"));
+  EXPECT_TRUE(FileExists("D:\\SAVE\\SUB\\OLD.CFG"));
+  EXPECT_EQ(ReadWholeFile("D:\\save\\sub\\old.cfg"), "old");
+  EXPECT_THROW(WriteNewFile("D:\\Save\\Sub\\old.cfg", "again"), FileError);
+
+  WriteNewFile("D:\\Save\\Sub\\New.cfg", "new");
+  EXPECT_TRUE(FileExists("D:\\save\\sub\\NEW.CFG"));
+  WriteWholeFile("D:\\box\\old.cfg", "made again");  // where the moved file was
+  EXPECT_EQ(ReadWholeFile("D:\\BOX\\OLD.CFG"), "made again");
+  EXPECT_TRUE(fs::exists(d + "/Box/old.cfg"));
+  EXPECT_TRUE(fs::exists(d + "/Save/Sub/New.cfg"));
+  EXPECT_FALSE(fs::exists(d + "/Save/Sub/NEW.CFG"));
+}
+
 TEST(FileBatch, LeftoversAreClearedAtTheFirstWriteAndNoneIsLeftAtTheEnd) {
   TempDrives drives;
   const std::string d = drives.MapDrive('d');

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "common/ansi.h"
+#include "other_file_system.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -120,6 +122,86 @@ TEST(Files, CopyDeleteCreateAndList) {
   EXPECT_THROW(DeleteFileAt("D:\\x\\y\\z\\b.txt"), FileError);
   EXPECT_THROW(FileSize("D:\\missing"), FileError);
   EXPECT_THROW(ListDirectory("D:\\missing"), FileError);
+}
+
+ino_t InodeOf(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A file that leaves its place moves in one rename or not at all: a link, or a file with a
+// second name, would tie the destination to another file; a destination that is there stays.
+TEST(Files, AMoveIsOneRenameOrNothing) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  TempDrives::WriteHostFile(d + "/box/a.cfg", "a");
+  fs::create_directories(d + "/save");
+  const ino_t inode = InodeOf(d + "/box/a.cfg");
+  EXPECT_TRUE(TryMoveFile("D:\\BOX\\A.CFG", "D:\\Save\\a.cfg"));
+  EXPECT_FALSE(fs::exists(d + "/box/a.cfg"));
+  EXPECT_EQ(InodeOf(d + "/save/a.cfg"), inode);  // the file itself, not a copy
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/save/a.cfg"), "a");
+
+  testing::OtherFileSystem other(d);
+  if (!other.dir().empty())
+    fs::create_directory_symlink(other.dir(), drives.root() + "/dosdevices/e:");
+  TempDrives::WriteHostFile(d + "/save/B.CFG", "first");
+  TempDrives::WriteHostFile(d + "/elsewhere.cfg", "x");
+  struct Case {
+    const char* what;
+    std::string host;  // made as the file to move
+    std::string dest;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"destination there, in another case", "b.cfg", "D:\\save\\b.cfg", {}},
+      {"second name", "c.cfg", "D:\\save\\c.cfg",
+       [&](const std::string& h) { fs::create_hard_link(h, d + "/c-too.cfg"); }},
+      {"link", "l.cfg", "D:\\save\\l.cfg",
+       [&](const std::string& h) {
+         fs::remove(h);
+         fs::create_symlink(d + "/elsewhere.cfg", h);
+       }},
+      {"folder", "sub", "D:\\save\\sub",
+       [&](const std::string& h) {
+         fs::remove(h);
+         fs::create_directory(h);
+       }},
+      {"another file system", "e.cfg", "E:\\e.cfg", {}},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another file system" && other.dir().empty()) continue;
+    const std::string host = d + "/box/" + c.host;
+    TempDrives::WriteHostFile(host, c.what);
+    if (c.make) c.make(host);
+    const std::string box = "D:\\box\\" + c.host;
+    const bool wasThere = FileExists(c.dest);
+    EXPECT_FALSE(TryMoveFile(box, c.dest)) << c.what;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(host))) << c.what;
+    EXPECT_EQ(FileExists(c.dest), wasThere) << c.what;
+  }
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/save/B.CFG"), "first");
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/box/c.cfg"), "second name");
+  EXPECT_FALSE(TryMoveFile("D:\\box\\missing.cfg", "D:\\save\\missing.cfg"));
+}
+
+// A new file is written whole or not at all, and never over one that is there.
+TEST(Files, ANewFileNeverReplacesOneThatIsThere) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  WriteNewFile("D:\\new.ini", "first");
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/new.ini"), "first");
+  try {
+    WriteNewFile("D:\\NEW.INI", "second");
+    ADD_FAILURE() << "a new file replaced one that was there";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), FileErrorReason(EEXIST));
+  }
+  {
+    FileBatch batch;
+    EXPECT_THROW(WriteNewFile("D:\\new.ini", "third"), FileError);
+  }
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/new.ini"), "first");
+  EXPECT_EQ(CountTemporaries(d), 0);
 }
 
 TEST(Files, WriteIsAtomicAndRefusesReadOnlyFiles) {

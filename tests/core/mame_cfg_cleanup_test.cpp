@@ -17,6 +17,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "common/winpath.h"
+#include "other_file_system.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
 
@@ -256,6 +257,60 @@ TEST_F(MameCfgCleanupTest, TheSampleFolderLosesTheGamesNotOwnedAndTheRestIsCorre
   boxes_.shown.clear();
   r = Clean();
   EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{Summary(0, 0)}));
+}
+
+// Which file a host path names, across file systems.
+std::pair<dev_t, ino_t> FileIdentity(const std::string& host) {
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
+
+// A file the clean-up deletes is kept in BackupDir: the file itself, moved there, where it can
+// be; else a copy, then the deletion. Nothing is lost either way, and the counts are the same.
+TEST_F(MameCfgCleanupTest, ADeletedFileMovesIntoBackupDirOrIsCopiedThenDeleted) {
+  struct Case {
+    const char* what;
+    bool secondName;       // galaga.cfg has another name beside the cfg folder
+    bool otherFileSystem;  // BackupDir's drive is on another file system
+    bool moved;
+  } cases[] = {
+      {"same file system", false, false, true},
+      {"second name", true, false, false},
+      {"BackupDir on another file system", false, true, false},  // last: it may be skipped
+  };
+  for (const Case& c : cases) {
+    TempDrives drives;
+    drives.CopySampleBox('d');
+    drives.MapDrive('c');
+    testing::OtherFileSystem other(drives.root());
+    if (c.otherFileSystem) {
+      if (other.dir().empty()) GTEST_SKIP() << "no second file system here for BackupDir";
+      const std::string link = drives.root() + "/dosdevices/c:";
+      std::filesystem::remove(link);
+      std::filesystem::create_directory_symlink(other.dir(), link);
+    }
+    const std::string galaga = HostPath(Cfg("galaga.cfg"));
+    const std::string keep = HostPath("D:\\DEVUDED\\galaga.keep");
+    const std::string bytes = ReadWholeFile(Cfg("galaga.cfg"));
+    const auto identity = FileIdentity(galaga);
+    if (c.secondName) std::filesystem::create_hard_link(galaga, keep);
+    ScriptedMessageBoxes boxes;
+    Backups backups{kBox, kSave, boxes};
+    RecordingDisplay display;
+    MameCleanupResult r = CleanMameCfgFolder(kBox, kCoin, boxes, backups, display);
+    EXPECT_EQ(r.deleted, 3) << c.what;
+    EXPECT_EQ(r.corrected, 6) << c.what;
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Summary(3, 6)}) << c.what;
+    EXPECT_FALSE(FileExists(Cfg("galaga.cfg"))) << c.what;
+    const std::string copy = std::string(kSave) + "Emulators\\MAME\\cfg\\galaga.cfg";
+    EXPECT_EQ(ReadWholeFile(copy), bytes) << c.what;
+    EXPECT_EQ(FileIdentity(HostPath(copy)) == identity, c.moved) << c.what;
+    if (c.secondName) {
+      EXPECT_EQ(TempDrives::ReadHostFile(keep), bytes);
+      EXPECT_EQ(std::filesystem::hard_link_count(keep), 1u);  // the copy is no second name of it
+    }
+  }
 }
 
 TEST_F(MameCfgCleanupTest, TheStatusTextRepaintsAtMostEveryFiftyMilliseconds) {

@@ -215,6 +215,44 @@ TEST(Win32Files, AReadOnlyFileIsRefusedAndStaysAsItWas) {
   EXPECT_EQ(WinTempFolder::Get(dir / "copy.ini"), "changed");
 }
 
+// A file that leaves its place moves in one rename or not at all: a read-only file (which
+// Windows keeps from deletion), a file with a second name, a folder and a destination that is
+// there all stay as they were.
+TEST(Win32Files, AMoveIsOneRenameOrNothing) {
+  WinTempFolder dir;
+  WinTempFolder::Put(dir / "box\\a.cfg", "a");
+  WinTempFolder::Put(dir / "save\\B.CFG", "first");
+  EXPECT_TRUE(TryMoveFile(Shout(dir / "box\\a.cfg"), dir / "save\\a.cfg"));
+  EXPECT_FALSE(FileExists(dir / "box\\a.cfg"));
+  EXPECT_EQ(WinTempFolder::Get(dir / "save\\a.cfg"), "a");
+
+  WinTempFolder::Put(dir / "box\\b.cfg", "b");
+  WinTempFolder::Put(dir / "box\\ro.cfg", "ro");
+  ASSERT_TRUE(
+      SetFileAttributesW(Cp1252ToWide(dir / "box\\ro.cfg").c_str(), FILE_ATTRIBUTE_READONLY));
+  WinTempFolder::Put(dir / "box\\c.cfg", "c");
+  ASSERT_TRUE(CreateHardLinkW(Cp1252ToWide(dir / "c-too.cfg").c_str(),
+                              Cp1252ToWide(dir / "box\\c.cfg").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Cp1252ToWide(dir / "box\\sub").c_str(), nullptr));
+  for (const char* name : {"b.cfg", "ro.cfg", "c.cfg", "sub"}) {
+    EXPECT_FALSE(TryMoveFile(dir / "box\\" + name, dir / "save\\" + name)) << name;
+    EXPECT_NE(GetFileAttributesW(Cp1252ToWide(dir / "box\\" + name).c_str()),
+              INVALID_FILE_ATTRIBUTES)
+        << name;
+  }
+  EXPECT_EQ(WinTempFolder::Get(dir / "save\\B.CFG"), "first");
+  EXPECT_FALSE(FileExists(dir / "save\\ro.cfg"));
+  EXPECT_FALSE(FileExists(dir / "save\\c.cfg"));
+  EXPECT_FALSE(TryMoveFile(dir / "box\\missing.cfg", dir / "save\\missing.cfg"));
+  SetFileAttributesW(Cp1252ToWide(dir / "box\\ro.cfg").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  // A new file is never written over one that is there.
+  EXPECT_EQ(Reason([&] { WriteNewFile(dir / "save\\b.cfg", "second"); }), FileErrorReason(EEXIST));
+  WriteNewFile(dir / "save\\new.cfg", "new");
+  EXPECT_EQ(WinTempFolder::Get(dir / "save\\new.cfg"), "new");
+  EXPECT_EQ(CountTemporaries(dir / "save"), 0);
+}
+
 // Windows replaces no file that another program holds open. A write waits a little for a
 // program that holds the file for a moment (an antivirus, an indexer), and fails as a whole
 // against one that keeps it.
