@@ -163,6 +163,16 @@ TEST_F(WizardDialogTest, LooksAsDrawnAndWalksWithKeysAndAPadThenFermerWritesNoth
     EXPECT_EQ(d.model().page()->labels[1].tag, button);
     EXPECT_EQ(labels[1]->text(), QString::fromStdString(JoystickDisplayName(button)));
     EXPECT_EQ(d.model().captureLabel(), 2);
+    // The picture area sits centred at the bottom of its page.
+    PictureArea* area = qobject_cast<TMyTabSheet*>(Shown(d))->area;
+    EXPECT_EQ(area->x() * 2 + area->width(), Shown(d)->width());
+    EXPECT_EQ(area->y() + area->height(), Shown(d)->height());
+    // With no label waiting, Escape and Return close nothing and press nothing.
+    d.model().StopCapture();
+    QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(Shown(d)->objectName(), "tabhyperspin1");
     QTest::mouseClick(d.btnPrecedent, Qt::LeftButton);
     EXPECT_EQ(Shown(d), d.tabConfig);
     EXPECT_FALSE(main_->TimerJoy->isActive());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -41,6 +42,11 @@ TMyTabSheet::TMyTabSheet(const WizardPage& page, QWidget* parent)
   area = new PictureArea(QString(), true, this);
   area->setObjectName(QStringLiteral("pnlPicture"));
   area->SetTransparent(page.transparentPicture);
+}
+
+void TMyTabSheet::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  area->move((width() - PictureArea::kWidth) / 2, height() - PictureArea::kHeight);
 }
 
 TFAssistant::TFAssistant(TFMain& main, WizardPages pages) : QDialog(&main), main_(main) {
@@ -169,6 +175,11 @@ void TFAssistant::FormCreate() {
   lblStatus->setFont(bold);
   lblStatus->setAlignment(Qt::AlignCenter);
   lblStatus->setGeometry(90, kHeight - kBarHeight, btnPrecedent->x() - 96, kBarHeight);
+  // Return must not press a button by itself while no label waits for a key.
+  for (QPushButton* b : {btnFermer, btnPrecedent, btnSuivant}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
   connect(btnFermer, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnSuivant, &QPushButton::clicked, this, &TFAssistant::btnSuivantClick);
   connect(btnPrecedent, &QPushButton::clicked, this, &TFAssistant::btnPrecedentClick);
@@ -205,9 +216,6 @@ void TFAssistant::Refresh() {
   if (WizardPage* page = model_->page()) {
     if (TMyTabSheet* sheet = Sheet(page->name)) {
       shown = sheet;
-      // The picture area sits centred at the bottom of its page.
-      sheet->area->move((sheet->width() - PictureArea::kWidth) / 2,
-                        sheet->height() - PictureArea::kHeight);
       sheet->area->ShowLabels(page->labels, [this](int i) { model_->StartCapture(i); });
     }
   }
@@ -270,6 +278,14 @@ void TFAssistant::Busy(bool on) {
 
 bool TFAssistant::BuildMameDbInDialog() {
   return main_.BuildMameDbInDialog();
+}
+
+void TFAssistant::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TFAssistant::done(int result) {

@@ -31,6 +31,10 @@ class TMyTabSheet : public QWidget {
   const std::string& pageName() const { return name_; }
   PictureArea* area = nullptr;
 
+ protected:
+  // The picture area sits centred at the bottom of its page.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   std::string name_;
 };
@@ -63,6 +67,7 @@ class TFAssistant : public QDialog, public CaptureHost, public MameLayoutProgres
   // Closing by any way ends a capture in progress and gives the capture route back.
   void done(int result) override;
 
+
   QTabWidget* PageControl = nullptr;
   QWidget* tabControl = nullptr;
   QWidget* tabConfig = nullptr;
@@ -84,6 +89,11 @@ class TFAssistant : public QDialog, public CaptureHost, public MameLayoutProgres
   void btnSuivantClick();
   void btnPrecedentClick();
   void PageControlChange();
+
+ protected:
+  // Escape is the usual clear key: pressed when no label waits, it must not close the wizard
+  // and lose every capture. "Fermer" and the close box close it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FormCreate();
