@@ -180,9 +180,17 @@ std::string NewLineEnd(const Parsed& p) {
   return crlf >= lf ? "\r\n" : "\n";
 }
 
-// A line inserted after the file's last line needs that line to end first.
+// A line inserted after the file's last line needs that line to end first. A last line cut
+// after its CR gets the LF of its CRLF: a second CR would be a byte the file never had.
 void EnsureLastLineEnds(Parsed& p) {
-  if (!p.lines.empty() && p.lines.back().eol.empty()) p.lines.back().eol = NewLineEnd(p);
+  if (p.lines.empty() || !p.lines.back().eol.empty()) return;
+  Line& last = p.lines.back();
+  if (!last.text.empty() && last.text.back() == '\r') {
+    last.text.pop_back();
+    last.eol = "\r\n";
+  } else {
+    last.eol = NewLineEnd(p);
+  }
 }
 
 bool HasLineBreak(std::string_view s) {

@@ -89,6 +89,12 @@ inline std::vector<IniWriteCase> IniWriteCases() {
        [](IniFile& i) { i.WriteString("New", "k", "v"); }, "[A]\r\na=1\r\n[New]\r\nk=v\r\n"},
       {"new section after a last line without end", "[A]\r\na=1",
        [](IniFile& i) { i.WriteString("New", "k", "v"); }, "[A]\r\na=1\r\n[New]\r\nk=v\r\n"},
+      // A last line cut after its CR is a CRLF line cut short: it gets its LF, no second CR.
+      {"new section after a last line cut after its CR", "[A]\na=1\nb=2\r",
+       [](IniFile& i) { i.WriteString("New", "k", "v"); },
+       "[A]\na=1\nb=2\r\n[New]\nk=v\n"},
+      {"new key after a last line cut after its CR", "[A]\r\na=1\r",
+       [](IniFile& i) { i.WriteString("A", "n", "x"); }, "[A]\r\na=1\r\nn=x\r\n"},
       {"first write creates the file", std::nullopt,
        [](IniFile& i) { i.WriteString("Config", "NovoPath", "D:\\DEVUDED"); },
        "[Config]\r\nNovoPath=D:\\DEVUDED\r\n"},
