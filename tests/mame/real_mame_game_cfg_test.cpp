@@ -132,6 +132,21 @@ TEST_F(RealMameGameCfg, AFileTheLayoutSaveWroteIsTakenWithItsSequences) {
   EXPECT_EQ(run.fields[":RESET SERVICE1 1"], "KEYCODE_9");
 }
 
+// The game files the wizard's layout systems wrote in the end-to-end tests, as the game MAME
+// runs here.
+TEST_F(RealMameGameCfg, TheGameFilesTheWizardWroteAreReadWithoutComplaint) {
+  for (const char* name : {"wizard-borne/1942.cfg", "wizard-borne/sf2.cfg",
+                           "wizard-borne/ffight.cfg", "wizard-manette/sf2.cfg"}) {
+    std::string text =
+        TempDrives::ReadHostFile(testing::SourceDir() + "/tests/e2e/expected/" + name);
+    const size_t at = text.find("<system name=\"");
+    ASSERT_NE(at, std::string::npos) << name;
+    const size_t end = text.find('"', at + 14);
+    text.replace(at + 14, end - at - 14, "genesis");
+    ExpectTaken(Run(text), name);
+  }
+}
+
 TEST_F(RealMameGameCfg, AFileMadeFromTheTemplateIsReadWithoutComplaint) {
   ApplyLayout();  // no file yet: the template, filled
   ExpectTaken(Run(ReadWholeFile(kCfg)), "template");

@@ -120,11 +120,12 @@ TEST_F(RealMame, ReadsEveryFormOfJoystickTokenWeWrite) {
   EXPECT_EQ(run.dropped, std::vector<std::string>{});
 }
 
-// The controller files the MAME tab wrote in the end-to-end tests (which compare them byte for
-// byte with these). The driver system is renamed after pong's source file so that MAME applies
-// it too.
+// The controller files the MAME tab and the wizard wrote in the end-to-end tests (which compare
+// them byte for byte with these). The driver system is renamed after pong's source file so that
+// MAME applies it too.
 TEST_F(RealMame, ReadsTheControllerFilesTheMameTabWrites) {
-  for (const char* name : {"mame/Stickwell.cfg", "mame-new/Stickwell.cfg"}) {
+  for (const char* name : {"mame/Stickwell.cfg", "mame-new/Stickwell.cfg",
+                           "wizard-borne/Stickwell.cfg", "wizard-manette/Stickwell.cfg"}) {
     std::string cfg =
         testing::TempDrives::ReadHostFile(testing::SourceDir() + "/tests/e2e/expected/" + name);
     ASSERT_NE(cfg.find("<system name=\"default\">"), std::string::npos) << name;

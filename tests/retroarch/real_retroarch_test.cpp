@@ -232,6 +232,21 @@ TEST_F(RealRetroArch, TheSampleFilesHoldKeysRetroArchKnowsAndBindsItReads) {
   }
 }
 
+// The files the wizard wrote in the end-to-end tests: RetroArch reads back every bind.
+TEST_F(RealRetroArch, ReadsBackEveryBindTheWizardWrote) {
+  for (const char* run : {"wizard-borne", "wizard-manette"})
+    for (const char* system : {"nes", "snes", "megadrive", "pcengine"}) {
+      const std::string name = std::string(run) + "/" + system + ".cfg";
+      const std::string text =
+          testing::TempDrives::ReadHostFile(testing::SourceDir() + "/tests/e2e/expected/" + name);
+      RetroArchRun back = Run(text);
+      ASSERT_TRUE(back.completed) << name << ": " << Describe(back);
+      int compared = 0;
+      EXPECT_EQ(Joined(testing::RetroArchBindMismatches(text, back, &compared)), "") << name;
+      EXPECT_GT(compared, 1000) << name;
+    }
+}
+
 TEST_F(RealRetroArch, ASaveMakesALineWithoutBlanksReadable) {
   ASSERT_TRUE(tab_->SystemPicked(2));
   ASSERT_EQ(tab_->RetroArchConfigLines.size(), tab_->RetroArchBindings.entries().size());
