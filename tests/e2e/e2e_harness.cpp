@@ -20,6 +20,49 @@
 
 namespace stickwell::testing {
 
+const char kLayoutGamesMameDb[] = R"xml(<?xml version="1.0"?>
+<mame build="0.251 (unknown)" debug="no" mameconfig="10">
+	<machine name="ffight" sourcefile="cps1">
+		<description>Final Fight (World, set 1)</description>
+		<input players="1" coins="2" buttons="3">
+			<control type="joy" player="1" buttons="3" ways="8"/>
+			<bits>
+				<P1_BUTTON1 bit="16"/>
+				<P1_BUTTON2 bit="32"/>
+				<P1_BUTTON3 bit="64"/>
+			</bits>
+		</input>
+	</machine>
+	<machine name="1942" sourcefile="1942">
+		<description>1942 (Revision B)</description>
+		<input players="2" coins="2" buttons="3">
+			<control type="joy" player="1" buttons="3" ways="8"/>
+			<bits>
+				<P1_BUTTON1 bit="16"/>
+				<P1_BUTTON2 bit="32"/>
+				<P1_BUTTON3 bit="64"/>
+				<P2_BUTTON1 bit="16"/>
+				<P2_BUTTON2 bit="32"/>
+			</bits>
+		</input>
+	</machine>
+	<machine name="sf2" sourcefile="cps1">
+		<description>Street Fighter II: The World Warrior (World 910522)</description>
+		<input players="2" coins="3" buttons="6">
+			<control type="joy" player="1" buttons="6" ways="8"/>
+			<bits/>
+		</input>
+	</machine>
+	<machine name="galaga" sourcefile="galaga">
+		<description>Galaga (Namco rev. B)</description>
+		<input players="2" coins="2" buttons="3">
+			<control type="joy" player="1" buttons="3" ways="2"/>
+			<bits/>
+		</input>
+	</machine>
+</mame>
+)xml";
+
 E2eBox::E2eBox(const std::string& iniText) {
   drives_.CopySampleBox('d');
   paths = ProgramPaths::FromProgramFile(drives_.InstallProgram('c', "Stickwell", iniText));

@@ -21,6 +21,11 @@
 
 namespace stickwell::testing {
 
+// A Mame.db of a one-player and a two-player three-button game, a six-button game and a
+// three-button game of a driver added as a system of its own (galaga): the layout systems'
+// end-to-end tests write it.
+extern const char kLayoutGamesMameDb[];
+
 class E2eBox {
  public:
   // iniText: the ProgramIni the program starts with.

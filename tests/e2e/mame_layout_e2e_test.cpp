@@ -23,51 +23,6 @@ constexpr int kDefault3 = 3;
 // The labels of "default_3" for one player; player 2's follow.
 enum Label { kUp, kDown, kLeft, kRight, kB1, kB2, kB3, kStart, kCoin, kPerPlayer };
 
-// A one-player and a two-player three-button game, a six-button game and a three-button game
-// of a driver added as a system of its own.
-const char kMameDb[] = R"xml(<?xml version="1.0"?>
-<mame build="0.251 (unknown)" debug="no" mameconfig="10">
-	<machine name="ffight" sourcefile="cps1">
-		<description>Final Fight (World, set 1)</description>
-		<input players="1" coins="2" buttons="3">
-			<control type="joy" player="1" buttons="3" ways="8"/>
-			<bits>
-				<P1_BUTTON1 bit="16"/>
-				<P1_BUTTON2 bit="32"/>
-				<P1_BUTTON3 bit="64"/>
-			</bits>
-		</input>
-	</machine>
-	<machine name="1942" sourcefile="1942">
-		<description>1942 (Revision B)</description>
-		<input players="2" coins="2" buttons="3">
-			<control type="joy" player="1" buttons="3" ways="8"/>
-			<bits>
-				<P1_BUTTON1 bit="16"/>
-				<P1_BUTTON2 bit="32"/>
-				<P1_BUTTON3 bit="64"/>
-				<P2_BUTTON1 bit="16"/>
-				<P2_BUTTON2 bit="32"/>
-			</bits>
-		</input>
-	</machine>
-	<machine name="sf2" sourcefile="cps1">
-		<description>Street Fighter II: The World Warrior (World 910522)</description>
-		<input players="2" coins="3" buttons="6">
-			<control type="joy" player="1" buttons="6" ways="8"/>
-			<bits/>
-		</input>
-	</machine>
-	<machine name="galaga" sourcefile="galaga">
-		<description>Galaga (Namco rev. B)</description>
-		<input players="2" coins="2" buttons="3">
-			<control type="joy" player="1" buttons="3" ways="2"/>
-			<bits/>
-		</input>
-	</machine>
-</mame>
-)xml";
-
 std::string SampleCfg(const std::string& name) {
   return TempDrives::ReadHostFile(SourceDir() + "/examples/box/DEVUDED/Emulators/MAME/cfg/" + name);
 }
@@ -75,7 +30,7 @@ std::string SampleCfg(const std::string& name) {
 TEST(MameLayoutEndToEnd, ALayoutSaveWritesEveryGameOfItsButtonCount) {
   E2eBox box(kIni);
   SDL_Joystick* pad = box.AttachPad(0x045E, 0x028E, 10, 1);
-  WriteWholeFile(box.paths.settingsDir + "Mame.db", kMameDb);
+  WriteWholeFile(box.paths.settingsDir + "Mame.db", kLayoutGamesMameDb);
   WriteWholeFile(box.paths.settingsDir + "MamePerso.ini",
                  "[systemlist]\r\nnbSystem=1\r\nsystem1=galaga\r\n[galaga]\r\n"
                  "system_libelle=galaga\r\nimg_file=mame_6.png\r\n");

@@ -27,51 +27,6 @@ namespace {
 const char kBox[] = "D:\\DEVUDED\\";
 const char kCfg[] = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\";
 
-// The same games as the layout test: three-button games of one and two players, a six-button
-// game and a three-button game of a driver that is a system of its own.
-const char kMameDb[] = R"xml(<?xml version="1.0"?>
-<mame build="0.251 (unknown)" debug="no" mameconfig="10">
-	<machine name="ffight" sourcefile="cps1">
-		<description>Final Fight (World, set 1)</description>
-		<input players="1" coins="2" buttons="3">
-			<control type="joy" player="1" buttons="3" ways="8"/>
-			<bits>
-				<P1_BUTTON1 bit="16"/>
-				<P1_BUTTON2 bit="32"/>
-				<P1_BUTTON3 bit="64"/>
-			</bits>
-		</input>
-	</machine>
-	<machine name="1942" sourcefile="1942">
-		<description>1942 (Revision B)</description>
-		<input players="2" coins="2" buttons="3">
-			<control type="joy" player="1" buttons="3" ways="8"/>
-			<bits>
-				<P1_BUTTON1 bit="16"/>
-				<P1_BUTTON2 bit="32"/>
-				<P1_BUTTON3 bit="64"/>
-				<P2_BUTTON1 bit="16"/>
-				<P2_BUTTON2 bit="32"/>
-			</bits>
-		</input>
-	</machine>
-	<machine name="sf2" sourcefile="cps1">
-		<description>Street Fighter II: The World Warrior (World 910522)</description>
-		<input players="2" coins="3" buttons="6">
-			<control type="joy" player="1" buttons="6" ways="8"/>
-			<bits/>
-		</input>
-	</machine>
-	<machine name="galaga" sourcefile="galaga">
-		<description>Galaga (Namco rev. B)</description>
-		<input players="2" coins="2" buttons="3">
-			<control type="joy" player="1" buttons="3" ways="2"/>
-			<bits/>
-		</input>
-	</machine>
-</mame>
-)xml";
-
 // One input the user gives for a label: a key, a pad button, a stick pushed one way, a hat.
 struct Input {
   enum Kind { Key, Button, Axis, Hat } kind;
@@ -174,7 +129,7 @@ TEST(WizardEndToEnd, CabinetQuickSetUpForTwoPlayersWritesEveryTarget) {
       "MameCoin=KEYCODE_5\r\n");
   SDL_Joystick* pad1 = box.AttachPad(0x045E, 0x028E, 10, 1);
   SDL_Joystick* pad2 = box.AttachPad(0x0079, 0x0006, 10, 2, "Second Pad");
-  WriteWholeFile(box.paths.settingsDir + "Mame.db", kMameDb);
+  WriteWholeFile(box.paths.settingsDir + "Mame.db", kLayoutGamesMameDb);
   WriteWholeFile(box.paths.settingsDir + "MamePerso.ini",
                  "[systemlist]\r\nnbSystem=1\r\nsystem1=galaga\r\n[galaga]\r\n"
                  "system_libelle=galaga\r\nimg_file=mame_6.png\r\n");
@@ -229,7 +184,7 @@ TEST(WizardEndToEnd, PadHyperQuickSetUpForOnePlayer) {
       "[Config]\r\nNovoPath=D:\\DEVUDED\r\nnbPlayers=1\r\nRemap=1\r\nDelXpadder=1\r\n"
       "MameCoin=KEYCODE_5\r\n");
   SDL_Joystick* pad = box.AttachPad(0x045E, 0x028E, 12, 1);
-  WriteWholeFile(box.paths.settingsDir + "Mame.db", kMameDb);
+  WriteWholeFile(box.paths.settingsDir + "Mame.db", kLayoutGamesMameDb);
   box.Open();
   WizardRun run(box, {pad});
   const bool closed = RunWizard(box, [&](TFAssistant& d) {
