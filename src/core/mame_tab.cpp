@@ -36,13 +36,19 @@ MameUiLine ParseMameUiLine(const std::string& line, int player) {
   return l;
 }
 
-bool MameTab::EnsureMameDb() {
+MameLayoutProgress& MameTab::LayoutDisplay() {
+  // Without a window the layout's tasks run unseen.
   struct Unseen : MameLayoutProgress {
     void ShowProgress(const std::string&) override {}
     void Busy(bool) override {}
-  } unseen;
+  };
+  static Unseen unseen;
+  return layoutProgress ? *layoutProgress : unseen;
+}
+
+bool MameTab::EnsureMameDb() {
   return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths.settingsDir, ctx_.settings.boxDir),
-                              mameDb_, layoutProgress ? *layoutProgress : unseen, ctx_.boxes);
+                              mameDb_, LayoutDisplay(), ctx_.boxes);
 }
 
 std::string MameSystemNameOf(const std::string& section, const std::string& boxName) {
@@ -292,15 +298,9 @@ bool MameTab::SaveMameBindings(bool takeLabels) {
     for (const SystemEntry& e : systems) job.systems.push_back(e.section);
     job.files = MameDbFiles::In(ctx_.paths.settingsDir, ctx_.settings.boxDir);
     job.cfgDir = ctx_.settings.boxDir + "Emulators\\MAME\\cfg\\";
-    struct Unseen : MameLayoutProgress {
-      void ShowProgress(const std::string&) override {}
-      void Busy(bool) override {}
-    } unseen;
     Backups backups(ctx_.settings.boxDir, ctx_.paths.backupDir, ctx_.boxes);
     // A refused layout or a copy that stopped keeps the mark: the save is not done.
-    if (!ApplyMameLayout(job, mameDb_, layoutProgress ? *layoutProgress : unseen, ctx_.boxes,
-                         backups))
-      return false;
+    if (!ApplyMameLayout(job, mameDb_, LayoutDisplay(), ctx_.boxes, backups)) return false;
   }
 
   if (loadedIndex == 0) {

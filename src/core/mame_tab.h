@@ -79,6 +79,8 @@ class MameTab : public TargetTab {
   // Rewrites the system's input element; throws FileError.
   void WriteControllerFile();
   TargetProfile& ProfileOf(int index);
+  // layoutProgress, or a display that shows nothing.
+  MameLayoutProgress& LayoutDisplay();
 
   TargetProfile& mameIni_;
   TargetProfile& mamePerso_;
