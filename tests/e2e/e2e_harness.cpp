@@ -15,8 +15,8 @@
 #include "common/files.h"
 #include "forms/main/target_tab_widget.h"
 #include "platform/posix/file_registry.h"
-#include "platform/qt/qt_key_source.h"
 #include "platform/sdl/sdl_joysticks.h"
+#include "test_main_environment.h"
 
 namespace stickwell::testing {
 
@@ -124,19 +124,8 @@ SDL_Joystick* E2eBox::AttachPad(Uint16 vendor, Uint16 product, int buttons, int 
 
 void E2eBox::Open() {
   sdl_ = std::make_unique<SdlJoystickBackend>();
-  MainEnvironment env;
-  env.paths = paths;
-  env.boxes = &boxes;
-  env.joystickBackend = sdl_.get();
-  env.registry = &registry();
+  MainEnvironment env = TestMainEnvironment(paths, boxes, *sdl_, registry(), layouts_);
   env.recordJoystickModels = fileRegistry_ != nullptr;
-  env.layouts = &layouts_;
-  ShippedLayouts* layouts = &layouts_;
-  env.keySources = [layouts] {
-    std::vector<std::unique_ptr<KeySource>> v;
-    v.push_back(std::make_unique<QtKeySource>(*layouts));
-    return v;
-  };
   window_ = std::make_unique<TFMain>(env);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

@@ -15,10 +15,10 @@
 #include "common/input_code.h"
 #include "common/keyboard_layout.h"
 #include "forms/main/umain.h"
-#include "platform/qt/qt_key_source.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
+#include "test_main_environment.h"
 
 namespace stickwell {
 namespace {
@@ -36,18 +36,8 @@ class AdvancedDialogTest : public ::testing::Test {
     std::string program =
         drives_.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\n");
     pad_ = backend_.Add(std::make_unique<testing::ScriptedDevice>(std::vector<int>{0, 1}, 4, 1));
-    MainEnvironment env;
-    env.paths = ProgramPaths::FromProgramFile(program);
-    env.boxes = &boxes_;
-    env.joystickBackend = &backend_;
-    env.registry = &registry_;
-    env.layouts = &layouts_;
-    ShippedLayouts* layouts = &layouts_;
-    env.keySources = [layouts] {
-      std::vector<std::unique_ptr<KeySource>> v;
-      v.push_back(std::make_unique<QtKeySource>(*layouts));
-      return v;
-    };
+    MainEnvironment env = testing::TestMainEnvironment(ProgramPaths::FromProgramFile(program),
+                                                       boxes_, backend_, registry_, layouts_);
     paths_ = env.paths;
     main_ = std::make_unique<TFMain>(env);
     main_->show();

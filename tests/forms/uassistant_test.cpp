@@ -20,10 +20,10 @@
 #include "common/keyboard_layout.h"
 #include "forms/main/picture_area.h"
 #include "forms/main/umain.h"
-#include "platform/qt/qt_key_source.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
+#include "test_main_environment.h"
 
 namespace stickwell {
 namespace {
@@ -48,18 +48,8 @@ class WizardDialogTest : public ::testing::Test {
     program_ = drives_.InstallProgram(
         'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=" + remap + "\r\nnbPlayers=2\r\n");
     pad_ = backend_.Add(std::make_unique<testing::ScriptedDevice>(std::vector<int>{0, 1}, 4, 1));
-    MainEnvironment env;
-    env.paths = ProgramPaths::FromProgramFile(program_);
-    env.boxes = &boxes_;
-    env.joystickBackend = &backend_;
-    env.registry = &registry_;
-    env.layouts = &layouts_;
-    ShippedLayouts* layouts = &layouts_;
-    env.keySources = [layouts] {
-      std::vector<std::unique_ptr<KeySource>> v;
-      v.push_back(std::make_unique<QtKeySource>(*layouts));
-      return v;
-    };
+    MainEnvironment env = testing::TestMainEnvironment(ProgramPaths::FromProgramFile(program_),
+                                                       boxes_, backend_, registry_, layouts_);
     paths_ = env.paths;
     main_ = std::make_unique<TFMain>(env);
     main_->show();
