@@ -16,6 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64 googletest
   mame retroarch
   libxml2-utils
+  lintian appstream  # checks of the Debian package
 )
 
 missing=()

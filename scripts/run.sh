@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Stickwell and starts it on the sample box: drive D: is build/box, a copy of
 # examples/box made at the first run (so the demo never changes the files in the repository;
-# delete build/box to start again from the sample).
+# delete build/box and build/config to start again from the sample).
 # Without a display it runs under Xvfb and saves screenshots: the settings dialog when it shows
 # (then answered with real clicks: key mapper off, Ok), and the main window.
 set -euo pipefail
@@ -16,8 +16,10 @@ mkdir -p "$drives"
 ln -sfn "$root/build/box" "$drives/d:"
 export STICKWELL_DRIVES="$drives"
 
+# The demo keeps its settings in build/config, apart from those of an installed Stickwell.
+export XDG_CONFIG_HOME="$root/build/config"
 # A first start points the settings at the sample box; the dialog still asks for the rest.
-ini="$root/build/bin/StickwellSettings/Stickwell.ini"
+ini="$XDG_CONFIG_HOME/stickwell/Stickwell.ini"
 if [ ! -f "$ini" ]; then
   mkdir -p "$(dirname "$ini")"
   printf '[Config]\r\nNovoPath=D:\\DEVUDED\r\n' >"$ini"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the whole program, then common and core again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target, then
-# the Windows cross build under Wine.
+# Builds and runs every test: the whole program and its Debian package, then common and core
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz
+# target, then the Windows cross build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
 . scripts/xvfb.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
+
+# The .deb from that same build, checked and started from a throw-away root.
+timeout 600 scripts/test-package.sh
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTICKWELL_SANITIZE=ON \
   -DSTICKWELL_WERROR=ON >/dev/null

@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpQtEnvironment(app);
 
-  ProgramPaths paths = ProgramPaths::FromProgramFile(
+  ProgramPaths paths = ProgramPaths::ForThisHost(
       WindowsPath(QCoreApplication::applicationFilePath().toStdString()));
+  SeedSettingsDir(paths);
   QtMessageBoxes boxes;
   bool ok = EnsureSettings(paths, [&] {
     TFConfig dialog(paths, boxes);

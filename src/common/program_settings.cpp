@@ -1,5 +1,11 @@
 #include "common/program_settings.h"
 
+#include <cstdlib>
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include "common/ansi.h"
 #include "common/files.h"
 #include "common/ini_file.h"
@@ -9,13 +15,63 @@
 namespace stickwell {
 
 ProgramPaths ProgramPaths::FromProgramFile(std::string_view programFile) {
+  std::string dir = IncludeTrailingBackslash(ExtractFilePath(programFile)) + "StickwellSettings\\";
+  return WithFolders(programFile, dir, dir);
+}
+
+ProgramPaths ProgramPaths::WithFolders(std::string_view programFile, std::string_view dataDir,
+                                       std::string_view settingsDir) {
   ProgramPaths p;
   p.programDir = IncludeTrailingBackslash(ExtractFilePath(programFile));
   p.programName = ExtractFileBaseName(programFile);
-  p.settingsDir = p.programDir + "StickwellSettings\\";
+  p.programFileName = ExtractFileName(programFile);
+  p.dataDir = IncludeTrailingBackslash(dataDir);
+  p.settingsDir = IncludeTrailingBackslash(settingsDir);
   p.programIni = p.settingsDir + p.programName + ".ini";
   p.backupDir = p.settingsDir + "save\\";
   return p;
+}
+
+ProgramPaths ProgramPaths::ForThisHost(std::string_view programFile) {
+#ifdef _WIN32
+  return FromProgramFile(programFile);
+#else
+  std::string dir = IncludeTrailingBackslash(ExtractFilePath(programFile));
+  std::string shared = IncludeTrailingBackslash(ExtractFilePath(ExcludeTrailingBackslash(dir))) +
+                       "share\\stickwell\\";
+  std::string data = DirectoryExists(shared) ? shared : dir + "StickwellSettings\\";
+  return WithFolders(programFile, data, UserStateDir());
+#endif
+}
+
+std::string UserStateDir() {
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
+    base = x;
+  } else {
+    const char* home = std::getenv("HOME");
+#ifndef _WIN32
+    if (!home || !*home) {
+      const passwd* pw = getpwuid(getuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+#endif
+    base = std::string(home ? home : "") + "/.config";
+  }
+  return WindowsPath(base) + "\\stickwell\\";
+}
+
+void SeedSettingsDir(const ProgramPaths& paths) {
+  if (SameText(paths.dataDir, paths.settingsDir)) return;
+  for (const char* name : kSeededFiles) {
+    try {
+      if (FileExists(paths.settingsDir + name) || !FileExists(paths.dataDir + name)) continue;
+      ForceDirectories(paths.settingsDir);
+      WriteNewFile(paths.settingsDir + name, ReadWholeFile(paths.dataDir + name));
+    } catch (const FileError&) {
+      // Said by the first read or write of that file.
+    }
+  }
 }
 
 std::string BoxDirOf(std::string_view novoPath) {

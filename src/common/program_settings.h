@@ -11,16 +11,39 @@ inline constexpr const char* kConfigSection = "Config";
 inline constexpr int kDefaultEscKey = 27;
 inline constexpr int kRemapNotChosen = 2;
 
-// Fixed for the life of the process; every path is a Windows path.
+// Fixed for the life of the process; every path is a Windows path. The shipped files and the
+// files the program writes may live apart: an installed program cannot write beside itself.
 struct ProgramPaths {
-  std::string programDir;   // folder of the program file, with a trailing backslash
-  std::string programName;  // file name without its extension
-  std::string settingsDir;  // programDir + "StickwellSettings\"
-  std::string programIni;   // settingsDir + programName + ".ini"
-  std::string backupDir;    // settingsDir + "save\"
+  std::string programDir;       // folder of the program file, with a trailing backslash
+  std::string programName;      // file name without its extension
+  std::string programFileName;  // file name as the system starts it ("Stickwell.exe", "stickwell")
+  std::string dataDir;          // the shipped files, read only: profiles, key tables, pictures
+  std::string settingsDir;      // what the program writes: ProgramIni, backups, MAME's files
+  std::string programIni;       // settingsDir + programName + ".ini"
+  std::string backupDir;        // settingsDir + "save\"
 
+  // The portable layout: both folders are StickwellSettings beside the program.
   static ProgramPaths FromProgramFile(std::string_view programFile);
+  // Shipped files and written files in folders of their own.
+  static ProgramPaths WithFolders(std::string_view programFile, std::string_view dataDir,
+                                  std::string_view settingsDir);
+  // Where the program keeps them on this host. Windows: the portable layout. Elsewhere: the
+  // data in <program dir>\..\share\stickwell\ when it is there (an install), else in
+  // StickwellSettings beside the program (the build tree); what it writes under
+  // UserStateDir().
+  static ProgramPaths ForThisHost(std::string_view programFile);
 };
+
+// $XDG_CONFIG_HOME/stickwell/ (an absolute XDG_CONFIG_HOME only, as the XDG rules say), else
+// ~/.config/stickwell/, as a Windows path with a trailing backslash. Not for Windows.
+std::string UserStateDir();
+
+// The shipped files that the program changes, by name.
+inline constexpr const char* kSeededFiles[] = {"MamePerso.ini"};
+// Copies each of them from dataDir to a separate settingsDir where it is missing, so a first
+// start finds the shipped systems. A copy that cannot be made is left to the first use of the
+// file, whose own message names it.
+void SeedSettingsDir(const ProgramPaths& paths);
 
 // NovoPath with a trailing backslash.
 std::string BoxDirOf(std::string_view novoPath);

@@ -297,7 +297,7 @@ void FrontendTab::WriteStartupEntries(IniUpdate& hs) {
   if (ctx_.settings.remap) {
     bool inBox = SameText(IncludeTrailingBackslash(ctx_.paths.programDir),
                           IncludeTrailingBackslash(ctx_.settings.boxDir));
-    hs.WriteString("Startup Program", "Executable", ctx_.paths.programName + ".exe");
+    hs.WriteString("Startup Program", "Executable", ctx_.paths.programFileName);
     hs.WriteString("Startup Program", "Paramaters", "-remap");
     hs.WriteString("Startup Program", "Working_Directory", inBox ? "" : ctx_.paths.programDir);
     hs.WriteString("Startup Program", "WinState", "NORMAL");

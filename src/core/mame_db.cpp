@@ -540,10 +540,9 @@ void RemoveDoctype(std::string& text) {
 
 }  // namespace
 
-MameDbFiles MameDbFiles::In(const std::string& settingsDir, const std::string& boxDir) {
-  std::string s = IncludeTrailingBackslash(settingsDir);
-  return {s + "MameDB.xml", s + "Mame.db", s + "bitlist.xml",
-          IncludeTrailingBackslash(boxDir) + "roms"};
+MameDbFiles MameDbFiles::In(const ProgramPaths& paths, const std::string& boxDir) {
+  return {paths.settingsDir + "MameDB.xml", paths.settingsDir + "Mame.db",
+          paths.dataDir + "bitlist.xml", IncludeTrailingBackslash(boxDir) + "roms"};
 }
 
 std::unordered_set<std::string> MameRomsList(const std::string& romsDir) {

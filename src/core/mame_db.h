@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/message_boxes.h"
+#include "common/program_settings.h"
 
 namespace stickwell {
 
@@ -23,10 +24,10 @@ namespace stickwell {
 struct MameDbFiles {
   std::string listing;   // SettingsDir\MameDB.xml, written by MAME
   std::string database;  // SettingsDir\Mame.db
-  std::string bitList;   // SettingsDir\bitlist.xml, shipped with the program
+  std::string bitList;   // the data folder's bitlist.xml, shipped with the program
   std::string romsDir;   // BoxDir\roms
 
-  static MameDbFiles In(const std::string& settingsDir, const std::string& boxDir);
+  static MameDbFiles In(const ProgramPaths& paths, const std::string& boxDir);
 };
 
 // What a build or a load tells the window while it works. Advance comes at most once per

@@ -148,9 +148,8 @@ void MameListing::RemoveLeftovers() {
   DeleteIfThere(ErrorPath());
 }
 
-MameSystemFiles MameSystemFiles::In(const std::string& settingsDir, const std::string& boxDir) {
-  std::string s = IncludeTrailingBackslash(settingsDir);
-  return {s + "Mame.ini", s + "MamePerso.ini",
+MameSystemFiles MameSystemFiles::In(const ProgramPaths& paths, const std::string& boxDir) {
+  return {paths.dataDir + "Mame.ini", paths.settingsDir + "MamePerso.ini",
           IncludeTrailingBackslash(boxDir) + "Emulators\\MAME\\ctrlr\\Stickwell.cfg"};
 }
 

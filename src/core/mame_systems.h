@@ -10,6 +10,7 @@
 #include "common/backup.h"
 #include "common/message_boxes.h"
 #include "common/process.h"
+#include "common/program_settings.h"
 #include "core/target_profile.h"
 
 namespace stickwell {
@@ -76,11 +77,11 @@ class MameListing {
 
 // The profiles and the controller file the system list changes (Windows paths).
 struct MameSystemFiles {
-  std::string mameIni;         // SettingsDir\Mame.ini: the [default] section copied
+  std::string mameIni;         // the data folder's Mame.ini: the [default] section copied
   std::string mamePerso;       // SettingsDir\MamePerso.ini: the systems added
   std::string controllerFile;  // BoxDir\Emulators\MAME\ctrlr\Stickwell.cfg
 
-  static MameSystemFiles In(const std::string& settingsDir, const std::string& boxDir);
+  static MameSystemFiles In(const ProgramPaths& paths, const std::string& boxDir);
 };
 
 // After the add dialog's OK with its chosen driver (BtnAddSystemMameClick): a driver already

@@ -47,7 +47,7 @@ MameLayoutProgress& MameTab::LayoutDisplay() {
 }
 
 bool MameTab::EnsureMameDb() {
-  return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths.settingsDir, ctx_.settings.boxDir),
+  return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths, ctx_.settings.boxDir),
                               mameDb_, LayoutDisplay(), ctx_.boxes);
 }
 
@@ -296,7 +296,7 @@ bool MameTab::SaveMameBindings(bool takeLabels) {
     job.players = players;
     job.bindings = &MameBindings;
     for (const SystemEntry& e : systems) job.systems.push_back(e.section);
-    job.files = MameDbFiles::In(ctx_.paths.settingsDir, ctx_.settings.boxDir);
+    job.files = MameDbFiles::In(ctx_.paths, ctx_.settings.boxDir);
     job.cfgDir = ctx_.settings.boxDir + "Emulators\\MAME\\cfg\\";
     Backups backups(ctx_.settings.boxDir, ctx_.paths.backupDir, ctx_.boxes);
     // A refused layout or a copy that stopped keeps the mark: the save is not done.

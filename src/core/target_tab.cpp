@@ -89,7 +89,7 @@ bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::
   Changed();
 
   transparentPicture = profile.TransparentImage(section);
-  std::string picture = ctx_.paths.settingsDir + "img\\" + profile.ImageFile(section);
+  std::string picture = ctx_.paths.dataDir + "img\\" + profile.ImageFile(section);
   if (!KnownPictureExtension(picture)) {
     ctx_.boxes.Error("Extension de fichier image inconnue (" + ExtractFileExt(picture) + ")");
     return false;

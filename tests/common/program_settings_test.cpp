@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "common/files.h"
 #include "common/ini_file.h"
@@ -21,8 +24,91 @@ TEST(ProgramPaths, FollowTheProgramFile) {
   EXPECT_EQ(p.settingsDir, "C:\\Tools\\StickwellSettings\\");
   EXPECT_EQ(p.programIni, "C:\\Tools\\StickwellSettings\\Stickwell.ini");
   EXPECT_EQ(p.backupDir, "C:\\Tools\\StickwellSettings\\save\\");
+  EXPECT_EQ(p.dataDir, p.settingsDir);
+  EXPECT_EQ(p.programFileName, "Stickwell.exe");
   EXPECT_EQ(ProgramPaths::FromProgramFile("Z:\\b\\Stickwell").programName, "Stickwell");
 }
+
+#ifndef _WIN32
+// Sets XDG_CONFIG_HOME and HOME for one test and puts them back.
+class HostFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME"})
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+    setenv("HOME", (drives_.root() + "/home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    prog_ = drives_.MapDrive('e');
+  }
+  void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  TempDrives drives_;
+  std::string prog_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(HostFolders, DataFromShareElseBesideTheProgramStateUnderXdg) {
+  std::filesystem::create_directories(prog_ + "/usr/share/stickwell");
+  std::filesystem::create_directories(prog_ + "/build/bin/StickwellSettings");
+  const std::string home = WindowsPath(drives_.root() + "/home/.config") + "\\stickwell\\";
+  const std::string xdg = WindowsPath(drives_.root() + "/xdg") + "\\stickwell\\";
+  struct Case {
+    const char* program;
+    const char* xdgHome;  // nullptr: unset
+    std::string dataDir;
+    std::string settingsDir;
+    const char* programIni;  // in settingsDir
+  } cases[] = {
+      // Installed: <prefix>/bin and <prefix>/share.
+      {"E:\\usr\\bin\\stickwell", nullptr, "E:\\usr\\share\\stickwell\\", home, "stickwell.ini"},
+      {"E:\\usr\\bin\\stickwell", "XDG", "E:\\usr\\share\\stickwell\\", xdg, "stickwell.ini"},
+      // The build tree: the data beside the program, the state still under XDG.
+      {"E:\\build\\bin\\Stickwell", "XDG", "E:\\build\\bin\\StickwellSettings\\", xdg,
+       "Stickwell.ini"},
+      // A relative XDG_CONFIG_HOME is to be ignored.
+      {"E:\\usr\\bin\\stickwell", "rel/cfg", "E:\\usr\\share\\stickwell\\", home,
+       "stickwell.ini"},
+  };
+  for (const Case& c : cases) {
+    if (!c.xdgHome)
+      unsetenv("XDG_CONFIG_HOME");
+    else if (std::string(c.xdgHome) == "XDG")
+      setenv("XDG_CONFIG_HOME", (drives_.root() + "/xdg").c_str(), 1);
+    else
+      setenv("XDG_CONFIG_HOME", c.xdgHome, 1);
+    ProgramPaths p = ProgramPaths::ForThisHost(c.program);
+    EXPECT_EQ(p.dataDir, c.dataDir) << c.program;
+    EXPECT_EQ(p.settingsDir, c.settingsDir) << c.program;
+    EXPECT_EQ(p.programIni, c.settingsDir + c.programIni) << c.program;
+    EXPECT_EQ(p.backupDir, c.settingsDir + "save\\") << c.program;
+  }
+}
+
+TEST_F(HostFolders, FirstStartSeedsTheChangedFilesOnly) {
+  ProgramPaths installed = ProgramPaths::WithFolders(
+      "E:\\usr\\bin\\stickwell", "E:\\usr\\share\\stickwell\\", "E:\\home\\stickwell\\");
+  TempDrives::WriteHostFile(prog_ + "/usr/share/stickwell/MamePerso.ini", "[shipped]\r\n");
+  TempDrives::WriteHostFile(prog_ + "/usr/share/stickwell/Mame.ini", "[default]\r\n");
+  chmod((prog_ + "/usr/share/stickwell").c_str(), 0555);
+  SeedSettingsDir(installed);
+  EXPECT_EQ(ReadWholeFile("E:\\home\\stickwell\\MamePerso.ini"), "[shipped]\r\n");
+  EXPECT_FALSE(FileExists("E:\\home\\stickwell\\Mame.ini"));  // read from the data folder
+
+  // A later start keeps the systems the user added.
+  WriteWholeFile("E:\\home\\stickwell\\MamePerso.ini", "[mine]\r\n");
+  SeedSettingsDir(installed);
+  EXPECT_EQ(ReadWholeFile("E:\\home\\stickwell\\MamePerso.ini"), "[mine]\r\n");
+  chmod((prog_ + "/usr/share/stickwell").c_str(), 0755);
+
+  // A state folder that cannot be made: nothing thrown, the first use of the file says it.
+  TempDrives::WriteHostFile(prog_ + "/blocked", "");
+  EXPECT_NO_THROW(SeedSettingsDir(ProgramPaths::WithFolders(
+      "E:\\usr\\bin\\stickwell", "E:\\usr\\share\\stickwell\\", "E:\\blocked\\stickwell\\")));
+}
+#endif
 
 TEST(BoxFolder, MameIniFollowsTheBoxName) {
   struct Case {

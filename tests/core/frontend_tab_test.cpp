@@ -452,5 +452,29 @@ TEST_F(FrontendTest, StartupEntriesFollowDelXpadderAndWhereTheProgramSits) {
   EXPECT_EQ(hs.ReadString("Startup Program", "Working_Directory", "?"), "");
 }
 
+TEST_F(FrontendTest, StartupEntryNamesTheProgramFileTheBoxCanStart) {
+  // Installed on Linux the program is "stickwell", with no extension: the box's frontend runs
+  // under Wine, which starts it from the Wine path of its folder.
+  struct Case {
+    ProgramPaths paths;
+    const char* executable;
+    const char* workingDir;
+  } cases[] = {
+      {ProgramPaths::FromProgramFile("C:\\S\\Stickwell.exe"), "Stickwell.exe", "C:\\S\\"},
+      {ProgramPaths::WithFolders("Z:\\usr\\bin\\stickwell", "Z:\\usr\\share\\stickwell\\",
+                                 "C:\\S\\StickwellSettings\\"),
+       "stickwell", "Z:\\usr\\bin\\"},
+  };
+  Open(true);
+  IniFile hs("D:\\DEVUDED\\Settings\\Settings.ini");
+  for (const Case& c : cases) {
+    paths_ = c.paths;
+    ASSERT_TRUE(tab_->Save(true)) << c.executable;
+    EXPECT_EQ(hs.ReadString("Startup Program", "Executable", "?"), c.executable);
+    EXPECT_EQ(hs.ReadString("Startup Program", "Paramaters", "?"), "-remap");
+    EXPECT_EQ(hs.ReadString("Startup Program", "Working_Directory", "?"), c.workingDir);
+  }
+}
+
 }  // namespace
 }  // namespace stickwell

@@ -96,7 +96,7 @@ class MameLayoutTest : public ::testing::Test {
     job.players = players;
     job.bindings = &bindings_;
     job.systems = {"default", "default_3", "Galaxian"};
-    job.files = MameDbFiles::In(paths_.settingsDir, "D:\\DEVUDED\\");
+    job.files = MameDbFiles::In(paths_, "D:\\DEVUDED\\");
     job.cfgDir = kCfgDir;
     job.clock = clock_;
     return job;

@@ -70,7 +70,7 @@ class MameSystemsTest : public ::testing::Test {
     box_ = drives_.CopySampleBox('d');
     paths_ = ProgramPaths::FromProgramFile(
         drives_.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\n"));
-    files_ = MameSystemFiles::In(paths_.settingsDir, box_);
+    files_ = MameSystemFiles::In(paths_, box_);
     systems_ = ReadSystemList(mameIni_);
     builtIn_ = static_cast<int>(systems_.size());
   }
@@ -145,6 +145,26 @@ TEST_F(MameSystemsTest, AnAddedDriverTakesACopyOfTheDefaultSystem) {
               key == "system_libelle" ? "pacman" : mameIni.ReadString("default", key, "!"))
         << key;
   EXPECT_EQ(mameIni.ReadString("default", "system_libelle", ""), Ansi("Défaut (tous les jeux)"));
+}
+
+TEST_F(MameSystemsTest, InstalledTheShippedFilesStayReadOnlyAndTheAddedSystemsAreTheUsers) {
+  // The data folder of an install cannot be written; the systems go to the user's own copy.
+  const std::string data = drives_.root() + "/drive_c/S/StickwellSettings";
+  ProgramPaths installed =
+      ProgramPaths::WithFolders("C:\\S\\stickwell", "C:\\S\\StickwellSettings\\", "C:\\home\\");
+  SeedSettingsDir(installed);
+  const std::string shippedPerso = ReadWholeFile("C:\\S\\StickwellSettings\\MamePerso.ini");
+  chmod((data + "/MamePerso.ini").c_str(), 0444);
+  chmod(data.c_str(), 0555);
+  files_ = MameSystemFiles::In(installed, box_);
+  EXPECT_EQ(AddMameSystem(systems_, builtIn_, "pacman", files_, boxes_), builtIn_);
+  chmod(data.c_str(), 0755);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(files_.mamePerso, "C:\\home\\MamePerso.ini");
+  EXPECT_EQ(PersoValue("systemlist", "system1"), "pacman");
+  EXPECT_EQ(PersoValue("pacman", "system_libelle"), "pacman");
+  EXPECT_EQ(PersoValue("pacman", "img_file"), mameIni_.ImageFile("default"));
+  EXPECT_EQ(ReadWholeFile("C:\\S\\StickwellSettings\\MamePerso.ini"), shippedPerso);
 }
 
 TEST_F(MameSystemsTest, ADriverAlreadyThereIsSelectedAndNothingWritten) {

@@ -109,7 +109,7 @@ class AddSystemMameDialogTest : public ::testing::Test {
   void SetUp() override {
     box_ = drives_.CopySampleBox('d');
     program_ = drives_.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\n");
-    files_ = MameDbFiles::In("C:\\S\\StickwellSettings\\", box_ + "\\");
+    files_ = MameDbFiles::In(ProgramPaths::FromProgramFile(program_), box_ + "\\");
   }
   std::string SettingsHost() { return drives_.root() + "/drive_c/S/StickwellSettings"; }
   // MAME's listing as the sample box's Mame.exe prints it.
@@ -396,7 +396,7 @@ TEST_F(MainMameSystemsTest, ListingAddDeleteAndRebuild) {
   // A layout save without Mame.db: the build dialog closes by itself; the next "+" loads it.
   std::filesystem::remove(SettingsHost() + "/Mame.db");
   EXPECT_TRUE(w->BuildMameDbInDialog());
-  EXPECT_TRUE(FileExists(MameDbFiles::In("C:\\S\\StickwellSettings\\", "D:\\DEVUDED\\").database));
+  EXPECT_TRUE(FileExists(MameDbFiles::In(ProgramPaths::FromProgramFile(program_), "D:\\DEVUDED\\").database));
   EXPECT_FALSE(w->addSystemDialog()->isVisible());
   EXPECT_TRUE(w->addSystemDialog()->model().NeedsLoad());
   EXPECT_EQ(boxes_.Texts().size(), 2u) << boxes_.Texts().back();

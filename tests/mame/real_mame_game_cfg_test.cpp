@@ -103,7 +103,7 @@ class RealMameGameCfg : public ::testing::Test {
     job.players = 2;
     job.bindings = &bindings_;
     job.systems = {"default", "default_3"};
-    job.files = MameDbFiles::In(paths_.settingsDir, "D:\\DEVUDED\\");
+    job.files = MameDbFiles::In(paths_, "D:\\DEVUDED\\");
     job.cfgDir = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\";
     Unseen unseen;
     Backups backups("D:\\DEVUDED\\", paths_.backupDir, boxes_);

@@ -41,7 +41,7 @@ class RealListingTest : public ::testing::Test {
     box_ = drives_.CopySampleBox('d');
     paths_ = ProgramPaths::FromProgramFile(
         drives_.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\n"));
-    files_ = MameDbFiles::In(paths_.settingsDir, box_);
+    files_ = MameDbFiles::In(paths_, box_);
   }
   // What the tab does: starts the listing, then its timer ticks until the listing is there
   // (bounded in time).

@@ -344,8 +344,12 @@ int StandIn::Count(const std::string& keysym, bool press) const {
 
 MapperRun::MapperRun(XServer& x, const std::string& programIni) : x_(x) {
   drives_.CopySampleBox('d');
-  std::string program = drives_.InstallProgram('c', "S", programIni);
+  // The data beside the program, as in the build tree; its settings where Linux keeps them
+  // (XDG_CONFIG_HOME, set in Start), and none beside it.
+  drives_.InstallProgram('c', "S", "");
   dir_ = drives_.root() + "/drive_c/S";
+  fs::remove(dir_ + "/StickwellSettings/Stickwell.ini");
+  TempDrives::WriteHostFile(ProgramIniHost(), programIni);
   fs::copy_file(MAPPER_PROGRAM, dir_ + "/Stickwell");
   // The frontend's keys, as the Frontend tab's remap save writes them.
   IniUpdate hs("D:\\DEVUDED\\Settings\\Settings.ini");
@@ -387,8 +391,12 @@ void MapperRun::Pad(const std::string& command) {
   if (write(padFd_, s.data(), s.size()) < 0) throw std::runtime_error("pad: write failed");
 }
 
+std::string MapperRun::ProgramIniHost() const {
+  return drives_.root() + "/config/stickwell/Stickwell.ini";
+}
+
 std::string MapperRun::ProgramIniText() const {
-  return TempDrives::ReadHostFile(dir_ + "/StickwellSettings/Stickwell.ini");
+  return TempDrives::ReadHostFile(ProgramIniHost());
 }
 
 std::string MapperRun::ErrorOutput(size_t i) const {

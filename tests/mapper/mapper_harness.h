@@ -127,6 +127,7 @@ class MapperRun {
   // Drives the virtual pad: "button 0 1", "axis 1 -32768", ...
   void Pad(const std::string& command);
   std::string ProgramIniText() const;
+  std::string ProgramIniHost() const;
   std::string ErrorOutput(size_t i = 0) const;
 
  private:

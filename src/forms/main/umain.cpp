@@ -55,10 +55,10 @@ void TFMain::FormCreate() {
   context_ = std::make_unique<TabContext>(
       TabContext{env_.paths, settings_, tables_, *env_.boxes, capture_, Hook(), Joysticks()});
 
-  const std::string& dir = env_.paths.settingsDir;
+  const std::string& dir = env_.paths.dataDir;
   profiles_.push_back(std::make_unique<TargetProfile>(dir + "RetroArch.ini"));
   profiles_.push_back(std::make_unique<TargetProfile>(dir + "Mame.ini"));
-  profiles_.push_back(std::make_unique<TargetProfile>(dir + "MamePerso.ini"));
+  profiles_.push_back(std::make_unique<TargetProfile>(env_.paths.settingsDir + "MamePerso.ini"));
   profiles_.push_back(std::make_unique<TargetProfile>(dir + "HyperSpin.ini"));
   auto frontend = std::make_unique<FrontendTab>(*context_, *profiles_[3]);
   frontend_ = frontend.get();
@@ -192,7 +192,7 @@ void TFMain::BuildCredits() {
     auto* pic = new QLabel(TabCredits);
     pic->setAlignment(Qt::AlignCenter);
     pic->setPixmap(
-        QPixmap(QString::fromStdString(HostPath(env_.paths.settingsDir + "img\\" + file))));
+        QPixmap(QString::fromStdString(HostPath(env_.paths.dataDir + "img\\" + file))));
     layout->addWidget(title);
     layout->addWidget(pic, 1);
   }
@@ -202,7 +202,7 @@ void TFMain::LoadProgramSettings() {
   settings_ = ProgramSettings::Load(env_.paths);
   setWindowTitle(windowTitle() + QStringLiteral(" - ") + ToQString(settings_.boxName));
   // A table that cannot be read stays empty: its target refuses keys with its own message.
-  tables_ = LoadKeyNameTables(env_.paths.settingsDir,
+  tables_ = LoadKeyNameTables(env_.paths.dataDir,
                               [this](const FileError& e) { env_.boxes->Error(OpenErrorText(e)); });
   mameIni_ = settings_.MameIniPath();
   for (auto& tab : tabs_) tab->FillSystemList();
@@ -224,7 +224,8 @@ void TFMain::PageControlChange() {
       env_.launcher = ownLauncher_.get();
     }
     listing_ = std::make_unique<MameListing>(settings_.boxDir + "Emulators\\MAME\\Mame.exe",
-                                             env_.paths.settingsDir + "MameDB.xml", *env_.launcher,
+                                             MameDbFiles::In(env_.paths, settings_.boxDir).listing,
+                                             *env_.launcher,
                                              *env_.boxes);
   }
   if (listing_->TabActivated())
@@ -250,12 +251,12 @@ void TFMain::BtnAddSystemMameClick() {
   capture_.StopBindingCapture();
   if (!addSystem_)
     addSystem_ = std::make_unique<TFAddSystemMame>(
-        this, MameDbFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes);
+        this, MameDbFiles::In(env_.paths, settings_.boxDir), *env_.boxes);
   if (!addSystem_->Execute(AddSystemMame::Mode::Add)) return;
   MameTab& tab = *mame_;
   int index =
       AddMameSystem(tab.systems, tab.builtInCount(), addSystem_->model().chosenDriver(),
-                    MameSystemFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes);
+                    MameSystemFiles::In(env_.paths, settings_.boxDir), *env_.boxes);
   if (index < 0) return;
   // The list already holds the new system: redrawn, then loaded as a pick of it would.
   pages_[2]->Refresh();
@@ -269,7 +270,7 @@ void TFMain::BtnDelSystemMameClick() {
   if (index < tab.builtInCount()) return;
   Backups backups(settings_.boxDir, env_.paths.backupDir, *env_.boxes);
   if (!DeleteMameSystem(tab.systems, tab.builtInCount(), index, tab.MameSystemName,
-                        MameSystemFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes,
+                        MameSystemFiles::In(env_.paths, settings_.boxDir), *env_.boxes,
                         backups))
     return;
   // Its changes went with it: nothing is left to offer for saving.
@@ -280,7 +281,7 @@ void TFMain::BtnDelSystemMameClick() {
 
 void TFMain::Recontruirelabasededonne1Click() {
   capture_.StopBindingCapture();
-  if (!DeleteMameDb(MameDbFiles::In(env_.paths.settingsDir, settings_.boxDir).database,
+  if (!DeleteMameDb(MameDbFiles::In(env_.paths, settings_.boxDir).database,
                     *env_.boxes))
     return;
   ShowMameDbBuilder(false);
@@ -289,7 +290,7 @@ void TFMain::Recontruirelabasededonne1Click() {
 bool TFMain::ShowMameDbBuilder(bool autoClose) {
   addSystem_.reset();
   addSystem_ = std::make_unique<TFAddSystemMame>(
-      this, MameDbFiles::In(env_.paths.settingsDir, settings_.boxDir), *env_.boxes);
+      this, MameDbFiles::In(env_.paths, settings_.boxDir), *env_.boxes);
   addSystem_->Execute(autoClose ? AddSystemMame::Mode::BuildAndClose : AddSystemMame::Mode::Build);
   return true;
 }

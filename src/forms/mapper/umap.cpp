@@ -3,32 +3,17 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include "forms/mapper/stick_picture.h"
 
 namespace stickwell {
 
 namespace {
 
-// A stick on its base: the program has no picture file of its own for the tray.
-QIcon MapperIcon() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(40, 40, 48));
-  p.drawRoundedRect(QRectF(3, 21, 26, 9), 4, 4);
-  p.setBrush(QColor(90, 90, 100));
-  p.drawRect(QRectF(14.5, 9, 3, 14));
-  p.setBrush(QColor(220, 30, 30));
-  p.drawEllipse(QRectF(9, 1, 14, 14));
-  p.setBrush(QColor(255, 255, 255, 150));
-  p.drawEllipse(QRectF(12, 4, 5, 5));
-  return QIcon(pixmap);
-}
+QIcon MapperIcon() { return QIcon(QPixmap::fromImage(StickPicture(32))); }
 
 }  // namespace
 

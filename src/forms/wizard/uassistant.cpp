@@ -74,7 +74,7 @@ TFAssistant::~TFAssistant() {
 bool TFAssistant::Execute(TFMain& main) {
   WizardPages pages;
   try {
-    pages = CreateWizardPages(main.paths().settingsDir, main.settings().nbPlayers);
+    pages = CreateWizardPages(main.paths().dataDir, main.settings().nbPlayers);
   } catch (const FileError& e) {
     main.boxes().Error(OpenErrorText(e));
     return false;
@@ -147,7 +147,7 @@ void TFAssistant::FormCreate() {
   imgWizard = new QLabel(pnlWizard);
   imgWizard->setObjectName(QStringLiteral("imgWizard"));
   QPixmap illustration(
-      QString::fromStdString(HostPath(main_.paths().settingsDir + "img\\wizard.png")));
+      QString::fromStdString(HostPath(main_.paths().dataDir + "img\\wizard.png")));
   // Without its picture the choice pages keep their layout.
   imgWizard->resize(illustration.isNull() ? QSize(150, 250) : illustration.size());
   if (!illustration.isNull()) imgWizard->setPixmap(illustration);

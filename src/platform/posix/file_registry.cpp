@@ -7,6 +7,7 @@
 #include "common/ansi.h"
 #include "common/files.h"
 #include "common/ini_file.h"
+#include "common/program_settings.h"
 #include "common/text.h"
 #include "common/winpath.h"
 
@@ -30,16 +31,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::string FileRegistry::DefaultStorePath() {
-  std::string base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
-    base = x;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.config";
-  }
-  return WindowsPath(base) + "\\stickwell\\registry.ini";
-}
+std::string FileRegistry::DefaultStorePath() { return UserStateDir() + "registry.ini"; }
 
 std::string EncodeRegValue(const RegValue& v) {
   switch (v.type) {

@@ -12,7 +12,7 @@ class FileRegistry : public Registry {
  public:
   // storePath: a Windows path (see WindowsPath).
   explicit FileRegistry(std::string storePath) : path_(std::move(storePath)) {}
-  // $XDG_CONFIG_HOME/stickwell/registry.ini, else ~/.config/stickwell/registry.ini.
+  // registry.ini in the folder of the program's own state (UserStateDir).
   static std::string DefaultStorePath();
 
   bool KeyExists(std::string_view keyPath) override;
