@@ -42,19 +42,18 @@ add_custom_target(stickwell_install_files ALL
 install(DIRECTORY ${_icons} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${_doc}/stickwell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_doc}/changelog.gz ${_linux}/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/stickwell)
 
 set(CPACK_PACKAGE_NAME stickwell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${STICKWELL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set up the controllers of an arcade box")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "set up the controllers of an arcade box
- Stickwell writes each key, joystick button, stick or hat direction picked
- on a picture of the controller into the settings files of a HyperSpin
- arcade box: HyperSpin, RocketLauncher, RetroArch and MAME, per system and
- per player. It backs up every file before changing it, configures all of
- them in one pass with its wizard, and can turn joystick input into the keys
- the frontend listens to. The interface is in French.")
+set(CPACK_PACKAGE_DESCRIPTION "Stickwell writes each key, joystick button, stick or hat
+direction picked on a picture of the controller into the settings files of a
+HyperSpin arcade box: HyperSpin, RocketLauncher, RetroArch and MAME, per system
+and per player. It backs up every file before changing it, configures all of
+them in one pass with its wizard, and can turn joystick input into the keys
+the frontend listens to. The interface is in French.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -68,9 +68,12 @@ sleep 1
 import -window root "$build/package-window.png"
 step "started from the package"
 
-# Sauvegarder on the Frontend tab.
+# "Sauvegarder" of the Frontend tab: the middle of the button, below the menu bar and the tabs
+# (the screenshots show where the click went).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + ${STICKWELL_SAVE_X:-391})) $((Y + ${STICKWELL_SAVE_Y:-68})) click 1
+xdotool mousemove $((X + 392)) $((Y + 57))
+sleep 0.3 # a press at once after the move can reach the window before the pointer does
+xdotool click 1
 hs="$tmp/box/DEVUDED/Settings/Settings.ini"
 for _ in $(seq 50); do
   grep -q '^Executable=stickwell' "$hs" 2>/dev/null && break
@@ -81,11 +84,12 @@ kill "$app"
 wait "$app" 2>/dev/null || true
 app=0
 
-grep -q '^Executable=stickwell\r\?$' "$hs" || fail "no start-up entry in Settings.ini"
-grep -q '^Paramaters=-remap\r\?$' "$hs" || fail "no -remap in Settings.ini"
-workdir=$(grep '^Working_Directory=' "$hs" | head -n 1 | tr -d '\r')
-[ "$workdir" = "Working_Directory=Z:${tmp//\//\\}\\root\\usr\\bin\\" ] ||
-  fail "start-up folder: $workdir"
+startup=$(tr -d '\r' <"$hs" | grep -A3 -x '\[Startup Program\]')
+want="[Startup Program]
+Executable=stickwell
+Paramaters=-remap
+Working_Directory=Z:${tmp//\//\\}\\root\\usr\\bin\\"
+[ "$startup" = "$want" ] || fail "start-up entry in Settings.ini: $startup"
 [ -f "$tmp/config/stickwell/save/Settings/Settings.ini" ] || fail "no backup under XDG_CONFIG_HOME"
 grep -q '^\[P1 Controls\]' "$tmp/config/stickwell/stickwell.ini" || fail "no bindings in stickwell.ini"
 [ -f "$tmp/config/stickwell/MamePerso.ini" ] || fail "MamePerso.ini not seeded"
