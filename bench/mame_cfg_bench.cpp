@@ -73,7 +73,8 @@ void BM_LayoutInto3000Games(benchmark::State& state) {
   job.players = 2;
   job.bindings = &bindings;
   job.systems = {"default", "default_1", "default_3", "neogeo"};
-  job.files = MameDbFiles::In(ProgramPaths::WithFolders("C:\\S\\Stickwell.exe", "C:\\S\\", "C:\\S\\"), "C:\\BOX\\");
+  job.files = MameDbFiles::In(
+      ProgramPaths::WithFolders("C:\\S\\Stickwell.exe", "C:\\S\\", "C:\\S\\"), "C:\\BOX\\");
   job.cfgDir = "C:\\BOX\\Emulators\\MAME\\cfg\\";
   double ours = 0, cp = 0;
   int reads = 0;

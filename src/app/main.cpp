@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpQtEnvironment(app);
 
-  ProgramPaths paths = ProgramPaths::ForThisHost(
-      WindowsPath(QCoreApplication::applicationFilePath().toStdString()));
+  ProgramPaths paths =
+      ProgramPaths::ForThisHost(WindowsPath(QCoreApplication::applicationFilePath().toStdString()));
   SeedSettingsDir(paths);
   QtMessageBoxes boxes;
   bool ok = EnsureSettings(paths, [&] {

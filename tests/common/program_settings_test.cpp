@@ -69,8 +69,7 @@ TEST_F(HostFolders, DataFromShareElseBesideTheProgramStateUnderXdg) {
       {"E:\\build\\bin\\Stickwell", "XDG", "E:\\build\\bin\\StickwellSettings\\", xdg,
        "Stickwell.ini"},
       // A relative XDG_CONFIG_HOME is to be ignored.
-      {"E:\\usr\\bin\\stickwell", "rel/cfg", "E:\\usr\\share\\stickwell\\", home,
-       "stickwell.ini"},
+      {"E:\\usr\\bin\\stickwell", "rel/cfg", "E:\\usr\\share\\stickwell\\", home, "stickwell.ini"},
   };
   for (const Case& c : cases) {
     if (!c.xdgHome)

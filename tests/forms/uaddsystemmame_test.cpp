@@ -396,7 +396,8 @@ TEST_F(MainMameSystemsTest, ListingAddDeleteAndRebuild) {
   // A layout save without Mame.db: the build dialog closes by itself; the next "+" loads it.
   std::filesystem::remove(SettingsHost() + "/Mame.db");
   EXPECT_TRUE(w->BuildMameDbInDialog());
-  EXPECT_TRUE(FileExists(MameDbFiles::In(ProgramPaths::FromProgramFile(program_), "D:\\DEVUDED\\").database));
+  EXPECT_TRUE(FileExists(
+      MameDbFiles::In(ProgramPaths::FromProgramFile(program_), "D:\\DEVUDED\\").database));
   EXPECT_FALSE(w->addSystemDialog()->isVisible());
   EXPECT_TRUE(w->addSystemDialog()->model().NeedsLoad());
   EXPECT_EQ(boxes_.Texts().size(), 2u) << boxes_.Texts().back();

@@ -191,8 +191,7 @@ void TFMain::BuildCredits() {
     title->setAlignment(Qt::AlignHCenter);
     auto* pic = new QLabel(TabCredits);
     pic->setAlignment(Qt::AlignCenter);
-    pic->setPixmap(
-        QPixmap(QString::fromStdString(HostPath(env_.paths.dataDir + "img\\" + file))));
+    pic->setPixmap(QPixmap(QString::fromStdString(HostPath(env_.paths.dataDir + "img\\" + file))));
     layout->addWidget(title);
     layout->addWidget(pic, 1);
   }
@@ -225,8 +224,7 @@ void TFMain::PageControlChange() {
     }
     listing_ = std::make_unique<MameListing>(settings_.boxDir + "Emulators\\MAME\\Mame.exe",
                                              MameDbFiles::In(env_.paths, settings_.boxDir).listing,
-                                             *env_.launcher,
-                                             *env_.boxes);
+                                             *env_.launcher, *env_.boxes);
   }
   if (listing_->TabActivated())
     BtnAddSystemMame->setEnabled(true);
@@ -254,9 +252,8 @@ void TFMain::BtnAddSystemMameClick() {
         this, MameDbFiles::In(env_.paths, settings_.boxDir), *env_.boxes);
   if (!addSystem_->Execute(AddSystemMame::Mode::Add)) return;
   MameTab& tab = *mame_;
-  int index =
-      AddMameSystem(tab.systems, tab.builtInCount(), addSystem_->model().chosenDriver(),
-                    MameSystemFiles::In(env_.paths, settings_.boxDir), *env_.boxes);
+  int index = AddMameSystem(tab.systems, tab.builtInCount(), addSystem_->model().chosenDriver(),
+                            MameSystemFiles::In(env_.paths, settings_.boxDir), *env_.boxes);
   if (index < 0) return;
   // The list already holds the new system: redrawn, then loaded as a pick of it would.
   pages_[2]->Refresh();
@@ -270,8 +267,7 @@ void TFMain::BtnDelSystemMameClick() {
   if (index < tab.builtInCount()) return;
   Backups backups(settings_.boxDir, env_.paths.backupDir, *env_.boxes);
   if (!DeleteMameSystem(tab.systems, tab.builtInCount(), index, tab.MameSystemName,
-                        MameSystemFiles::In(env_.paths, settings_.boxDir), *env_.boxes,
-                        backups))
+                        MameSystemFiles::In(env_.paths, settings_.boxDir), *env_.boxes, backups))
     return;
   // Its changes went with it: nothing is left to offer for saving.
   tab.modified = false;
@@ -281,9 +277,7 @@ void TFMain::BtnDelSystemMameClick() {
 
 void TFMain::Recontruirelabasededonne1Click() {
   capture_.StopBindingCapture();
-  if (!DeleteMameDb(MameDbFiles::In(env_.paths, settings_.boxDir).database,
-                    *env_.boxes))
-    return;
+  if (!DeleteMameDb(MameDbFiles::In(env_.paths, settings_.boxDir).database, *env_.boxes)) return;
   ShowMameDbBuilder(false);
 }
 

@@ -13,7 +13,9 @@ namespace stickwell {
 
 namespace {
 
-QIcon MapperIcon() { return QIcon(QPixmap::fromImage(StickPicture(32))); }
+QIcon MapperIcon() {
+  return QIcon(QPixmap::fromImage(StickPicture(32)));
+}
 
 }  // namespace
 

@@ -31,7 +31,9 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::string FileRegistry::DefaultStorePath() { return UserStateDir() + "registry.ini"; }
+std::string FileRegistry::DefaultStorePath() {
+  return UserStateDir() + "registry.ini";
+}
 
 std::string EncodeRegValue(const RegValue& v) {
   switch (v.type) {
