@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "platform/win32/win32_key_hook.h"
@@ -20,6 +21,10 @@ struct SeenKey {
   ULONG_PTR extra;
   bool operator==(const SeenKey&) const = default;
 };
+void PrintTo(const SeenKey& k, std::ostream* os) {
+  *os << "{vk " << k.vk << (k.down ? " down" : " up") << (k.injected ? " injected" : "")
+      << " extra " << std::hex << k.extra << std::dec << "}";
+}
 
 std::vector<SeenKey> g_seen;
 LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
@@ -30,9 +35,7 @@ LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
   return 1;  // kept: nothing is typed into the window in front
 }
 
-std::vector<WPARAM> g_activations;
 LRESULT CALLBACK FrontendProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ACTIVATE) g_activations.push_back(wParam);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -74,13 +77,17 @@ TEST(Win32WindowService, FindsTheHiddenFrontendWindowByItsClassAndSendsItActivat
     ASSERT_FALSE(IsWindowVisible(frontend.hwnd));
     EXPECT_EQ(windows.FindFrontendWindow(), reinterpret_cast<WindowHandle>(frontend.hwnd));
 
-    g_activations.clear();
+    // The messages as posted to the frontend's queue (the system may send its own besides).
     windows.ActivateFrontend(reinterpret_cast<WindowHandle>(frontend.hwnd));
+    std::vector<WPARAM> posted;
     MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    ASSERT_EQ(g_activations.size(), 2u);
-    EXPECT_EQ(LOWORD(g_activations[0]), WA_INACTIVE);
-    EXPECT_EQ(LOWORD(g_activations[1]), WA_ACTIVE);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.hwnd == frontend.hwnd && m.message == WM_ACTIVATE) posted.push_back(m.wParam);
+      DispatchMessageW(&m);
+    }
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(LOWORD(posted[0]), WA_INACTIVE);
+    EXPECT_EQ(LOWORD(posted[1]), WA_ACTIVE);
   }
   EXPECT_EQ(windows.FindFrontendWindow(), 0u);  // gone with its window
 }

@@ -86,6 +86,9 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 
 step="-remap twice"
+# The key mapper runs only for a box whose keys it remaps.
+sed -i 's/^Remap=0\r\?$/Remap=1\r/' "$ini"
+grep -q '^Remap=1' "$ini" || fail "Stickwell.ini has no Remap line to set"
 (cd "$work" && wine "$program" -remap >"$work/remap1.log" 2>&1) &
 sleep 5
 status=0
