@@ -55,6 +55,13 @@ if [ -f "$dir/installed" ]; then
 fi
 
 mkdir -p "$dir"
+# One build at a time in a folder: a second run waits, then finds Qt there or goes on with it.
+exec 9>"$dir/lock"
+flock 9
+if [ -f "$dir/installed" ]; then
+  echo "$prefix"
+  exit 0
+fi
 echo "Building Qt $qt_version for Windows into $dir" >&2
 
 # The source: fetched through apt with a private list of Debian's source indexes (the system's

@@ -2,9 +2,11 @@
 # Cross-builds Stickwell for 64-bit Windows with MinGW-w64 into build-win/: the whole program
 # (Qt from scripts/build-qt-mingw.sh's cache, built there first if missing) and the tests that
 # run under Wine. GoogleTest and pugixml are built once from Debian's sources into
-# build-win/deps. Arguments are the targets to build (default: all).
+# build-win/deps. Arguments are the targets to build (default: the program and the test
+# programs that run under Wine).
 #
-# STICKWELL_QT_TIMEOUT bounds the Qt build, in seconds (default: none).
+# STICKWELL_QT_TIMEOUT bounds the Qt build, in seconds (default: none); the rest of the build
+# is bounded to 30 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -80,12 +82,15 @@ host_cmake_dir=${host_cmake_dir%/Qt6HostInfo}
 # The program links the MinGW runtime as DLLs, as Qt does: one C++ runtime in the process.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS= \
-  -DSTICKWELL_BENCHMARKS=OFF -DSTICKWELL_WERROR=ON \
+  -DSTICKWELL_GUI=ON -DSTICKWELL_BENCHMARKS=OFF -DSTICKWELL_WERROR=ON \
   -DSTICKWELL_MINGW_ROOTS="$qt_prefix" -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
   -DGTest_DIR="$prefix/lib/cmake/GTest" -Dpugixml_DIR="$prefix/lib/cmake/pugixml" >/dev/null
-if [ $# -eq 0 ]; then
-  cmake --build "$build" -j2
-else
-  cmake --build "$build" -j2 --target "$@"
+[ $# -ne 0 ] || set -- Stickwell win_common_tests windows_tests
+status=0
+timeout 1800 cmake --build "$build" -j2 --target "$@" || status=$?
+if [ "$status" -eq 124 ]; then
+  echo "The Windows build did not end within 30 minutes: stopped." >&2
+  exit 1
 fi
+exit "$status"

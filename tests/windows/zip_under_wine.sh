@@ -9,7 +9,6 @@ set -euo pipefail
 zip_file=$(realpath "$1")
 work=$2
 cd "$(dirname "$0")/../.."
-root=$PWD
 
 rm -rf "$work"
 mkdir -p "$work/drive_d"
