@@ -56,9 +56,13 @@ step="first start: the settings dialog"
 dialog=$(window "Stickwell") || fail "no settings dialog"
 sleep 1
 shot settings-dialog
-# The box's folder, typed into the empty field, then Ok.
+# The dialog's fixed layout: the box's folder typed over what the field holds, the key mapper
+# box from grey to ticked to unticked (no key mapper), then Ok.
 click "$dialog" 180 27
+xdotool key ctrl+a
 xdotool type --delay 50 'D:\DEVUDED'
+click "$dialog" 14 80
+click "$dialog" 14 80
 shot settings-filled
 click "$dialog" 132 136
 
@@ -69,12 +73,13 @@ shot main-window
 grep -qi '^NovoPath=D:\\DEVUDED' <(tr -d '\r' <"$ini") || fail "Stickwell.ini without the box"
 
 step="Frontend capture"
-# Player 1's Start label, then Space: HyperSpin's key code 32.
-click "$main" "$STICKWELL_LABEL_X" "$STICKWELL_LABEL_Y"
-xdotool key --window "$main" space
+# Player 1's Start label ("Entrée" on the picture), then Space: HyperSpin's key code 32; then
+# "Sauvegarder". Places in the window's client area, as the fixed layout puts them.
+click "$main" 392 172
+xdotool key space
 sleep 0.5
 shot captured
-click "$main" "$STICKWELL_SAVE_X" "$STICKWELL_SAVE_Y"
+click "$main" 392 57
 sleep 1
 shot saved
 settings=$(tr -d '\r' <"$work/drive_d/DEVUDED/Settings/Settings.ini")
@@ -89,13 +94,17 @@ step="-remap twice"
 sed -i 's/^Remap=0\r\?$/Remap=1\r/' "$ini"
 grep -q '^Remap=1' "$ini" || fail "Stickwell.ini has no Remap line to set"
 (cd "$work" && wine "$program" -remap >"$work/remap1.log" 2>&1) &
+first=$!
 sleep 5
+kill -0 "$first" 2>/dev/null || fail "the first -remap ended by itself"
 status=0
 (cd "$work" && timeout 60 wine "$program" -remap >"$work/remap2.log" 2>&1) &
 second=$!
 box=$(window "Information") || fail "the second -remap says nothing"
 shot remap-second
-xdotool key --window "$box" Return
+xdotool mousemove --window "$box" 20 20
+xdotool key Return
 wait "$second" || status=$?
 [ "$status" -eq 0 ] || fail "the second -remap ended with status $status"
+kill -0 "$first" 2>/dev/null || fail "the first -remap did not outlive the second"
 echo "Windows ZIP under Wine: settings dialog, main window, a Frontend capture saved, one -remap at a time (screenshots in $work)"
