@@ -32,11 +32,14 @@ cp /usr/share/qt6/translations/qtbase_fr.qm "$dir/translations/"
 cp -r data/StickwellSettings "$dir/"
 x86_64-w64-mingw32-strip "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
 
-# Every DLL a shipped module imports is shipped, or one of Windows' own.
-system_dlls=" advapi32.dll authz.dll comctl32.dll comdlg32.dll d3d11.dll d3d12.dll d3d9.dll
-  dinput8.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
-  netapi32.dll ole32.dll oleaut32.dll rpcrt4.dll setupapi.dll shell32.dll shlwapi.dll
-  user32.dll userenv.dll uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll "
+# Every DLL a shipped module imports is shipped, or one of Windows' own (Windows 10, which Qt 6
+# needs).
+system_dlls=" advapi32.dll api-ms-win-core-synch-l1-2-0.dll authz.dll comctl32.dll comdlg32.dll
+  d3d11.dll d3d12.dll d3d9.dll dinput8.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll imm32.dll
+  kernel32.dll mpr.dll msvcrt.dll netapi32.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll
+  setupapi.dll shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll
+  version.dll winmm.dll ws2_32.dll wtsapi32.dll "
+system_dlls=" $(echo "$system_dlls" | tr -s ' \n' '  ') "
 shipped=" $(cd "$dir" && find . -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z' | tr '\n' ' ') "
 bad=0
 while IFS= read -r module; do
