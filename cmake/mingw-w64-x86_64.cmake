@@ -1,6 +1,7 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads), for the layers that
-# need no window: common, core and platform/win32 with their tests, run under Wine.
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads).
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake ...
+# STICKWELL_MINGW_ROOTS: more install prefixes built for Windows (Qt from its cache), searched
+# as the MinGW tree is.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -9,13 +10,14 @@ set(CMAKE_C_COMPILER ${STICKWELL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${STICKWELL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${STICKWELL_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${STICKWELL_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH /usr/${STICKWELL_MINGW_TRIPLE} ${STICKWELL_MINGW_ROOTS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The C and C++ runtimes and winpthread go into each executable: no DLL to find beside it.
+# By default the C and C++ runtimes and winpthread go into each executable: no DLL to find beside
+# it. A build with Qt sets the linker flags empty: the runtime DLLs Qt uses, one in the process.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 

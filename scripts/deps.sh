@@ -14,6 +14,7 @@ packages=(
   fonts-wine
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest
+  dpkg-dev zip unzip  # Qt's source for Windows unpacked, the Windows ZIP packed and tried
   mame retroarch
   libxml2-utils
   lintian appstream  # checks of the Debian package

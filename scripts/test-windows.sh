@@ -1,77 +1,42 @@
 #!/usr/bin/env bash
-# Cross-builds the layers without windows (common, core, platform/win32) for 64-bit Windows
-# with MinGW-w64 into build-win/, and runs their tests under Wine. Fails when the build or any
-# test fails; a test that cannot run under Wine says so and why, as skipped.
+# Cross-builds Stickwell for 64-bit Windows with MinGW-w64 (scripts/build-windows.sh) and runs
+# the Windows tests under Wine. With STICKWELL_WINDOWS_PROGRAM=1 the whole program is built (Qt
+# from its cache, built first when missing), and its portable ZIP packed and run under Wine as a
+# box owner would; without it, the layers without windows. Fails when a build, a step or a test fails;
+# a test that cannot run under Wine says so and why, as skipped.
+#
+# STICKWELL_QT_TIMEOUT bounds the Qt build (seconds; default 3600, what the 90 minutes of CI
+# leave it): past it, the step fails and the next run goes on from where it stopped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-win
-deps=$build/deps
-prefix=$deps/prefix
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
 started=$SECONDS
 
-scripts/deps.sh
-mkdir -p "$deps"
-
-# GoogleTest, from Debian's source package, built once with the cross compiler.
-if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
-  echo "Building GoogleTest for Windows"
-  cmake -S /usr/src/googletest -B "$deps/googletest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON >/dev/null
-  cmake --build "$deps/googletest" -j2 >/dev/null
-  cmake --install "$deps/googletest" >/dev/null
-fi
-
-# pugixml: Debian ships no MinGW build, so its source package is fetched through apt (a
-# private list of Debian's source indexes: the system's apt settings stay as they are) and
-# built once.
-pugixml_version=$(dpkg-query -W -f='${Version}' libpugixml-dev)
-if [ ! -f "$prefix/lib/cmake/pugixml/pugixml-config.cmake" ]; then
-  echo "Building pugixml $pugixml_version for Windows"
-  apt_dir=$deps/apt
-  rm -rf "$apt_dir"
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/source"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/parts/main.list"
-  fi
-  apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/parts"
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
-  [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
-  # A repository without sources costs a warning; the fetch below says whether pugixml came.
-  apt-get "${apt_opts[@]}" update -qq || true
-  (cd "$apt_dir/source" && apt-get "${apt_opts[@]}" source --download-only -qq \
-    "pugixml=$pugixml_version")
-  upstream=${pugixml_version%-*}
-  upstream=${upstream#*:}
-  tar -xzf "$apt_dir/source/pugixml_$upstream.orig.tar.gz" -C "$deps"
-  cmake -S "$deps/pugixml-$upstream" -B "$deps/pugixml" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$deps/pugixml" -j2 >/dev/null
-  cmake --install "$deps/pugixml" >/dev/null
-fi
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSTICKWELL_GUI=OFF -DSTICKWELL_BENCHMARKS=OFF \
-  -DSTICKWELL_WERROR=ON -DGTest_DIR="$prefix/lib/cmake/GTest" \
-  -Dpugixml_DIR="$prefix/lib/cmake/pugixml" >/dev/null
-cmake --build "$build" -j2
+STICKWELL_QT_TIMEOUT=${STICKWELL_QT_TIMEOUT:-3600} scripts/build-windows.sh
 built=$SECONDS
+program=${STICKWELL_WINDOWS_PROGRAM:-0}
+qt_prefix=$(tail -1 "$build/qt-prefix.txt" 2>/dev/null || true)
 
-# Wine: 64-bit, a prefix of our own under the build folder, quiet. Its null display driver
-# gives the tests the window station they need (the hook's message window), so no X display
-# is used and no result hangs on the X server's keyboard layout.
+# Wine: 64-bit, a prefix of our own under the build folder, quiet, with its null graphics
+# driver: windows exist (the hook's message window, a frontend's hidden window) and nothing is
+# drawn, so no X display is used and no result hangs on the X server's keyboard layout. The
+# test programs load the MinGW runtime and Qt from where they were built.
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install Mono or Gecko
+runtime_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+pthread_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+export WINEPATH="Z:${runtime_dir//\//\\};Z:${pthread_dir//\//\\}"
+[ -z "$qt_prefix" ] || WINEPATH+=";Z:${qt_prefix//\//\\}\\bin"
+(
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Preparing the Wine prefix"
   wine wineboot --init >/dev/null 2>&1
+fi
+if ! grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg"; then
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  wineserver -w
 fi
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
@@ -96,11 +61,24 @@ for name in win_common_tests windows_tests; do
     failed+=("$name")
   fi
 done
-
-echo "Windows step: $((built - started)) s to build, $((SECONDS - built)) s to run the tests under Wine"
 if [ ${#failed[@]} -ne 0 ]; then
   echo "Windows tests failed: ${failed[*]}"
   exit 1
 fi
-echo "Windows tests passed."
+)
+tested=$SECONDS
 
+if [ "$program" != 1 ]; then
+  echo "Windows step: $((built - started)) s to build, $((tested - built)) s for the tests under Wine"
+  echo "Windows tests passed (the layers without windows; STICKWELL_WINDOWS_PROGRAM=1 for the program and its ZIP)."
+  exit 0
+fi
+
+# The ZIP, and the program from it under Wine on the sample box.
+zip_file=$(scripts/package-windows.sh | tail -1)
+echo "Windows ZIP: $zip_file ($(du -k "$zip_file" | cut -f1) KiB)"
+timeout 600 tests/windows/zip_under_wine.sh "$zip_file" "$build/zip-run"
+
+echo "Windows step: $((built - started)) s to build, $((tested - built)) s for the tests under" \
+  "Wine, $((SECONDS - tested)) s for the ZIP and its run under Wine"
+echo "Windows tests passed."

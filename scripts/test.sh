@@ -20,6 +20,7 @@ cmake --build build-sanitize
 # A short run of each fuzz target; scripts/fuzz.sh alone runs them longer.
 FUZZ_SEED=1 scripts/fuzz.sh 10
 
-# The layers without windows cross-built for Windows, their tests run under Wine.
+# The layers without windows cross-built for Windows, their tests run under Wine
+# (STICKWELL_WINDOWS_PROGRAM=1: the whole program and its ZIP too).
 scripts/test-windows.sh
 echo "All tests passed."

@@ -10,8 +10,10 @@
 #include "platform/qt/qt_environment.h"
 #include "platform/qt/qt_key_source.h"
 #include "platform/qt/qt_message_boxes.h"
-#include "platform/sdl/sdl_joysticks.h"
 
+#if !defined(_WIN32) || !defined(STICKWELL_DIRECTINPUT)
+#include "platform/sdl/sdl_joysticks.h"
+#endif
 #ifdef _WIN32
 #ifdef STICKWELL_DIRECTINPUT
 #include "platform/win32/dinput_joysticks.h"

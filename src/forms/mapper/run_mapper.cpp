@@ -5,8 +5,10 @@
 
 #include "common/ansi.h"
 #include "forms/mapper/umap.h"
-#include "platform/sdl/sdl_joysticks.h"
 
+#if !defined(_WIN32) || !defined(STICKWELL_DIRECTINPUT)
+#include "platform/sdl/sdl_joysticks.h"
+#endif
 #ifdef _WIN32
 #ifdef STICKWELL_DIRECTINPUT
 #include "platform/win32/dinput_joysticks.h"
