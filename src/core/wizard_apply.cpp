@@ -413,7 +413,9 @@ class WizardApply {
             break;
           }
     }
-    for (const std::string& line : ra.context().tables.retroArchUi) {
+    std::vector<std::string> hotKeys = ra.context().tables.retroArchUi;
+    hotKeys.emplace_back("input_exit_emulator");  // no longer listed, cleared as ever
+    for (const std::string& line : hotKeys) {
       const std::string key = Trim(line);
       if (key.empty()) continue;
       for (const char* suffix : {"", "_btn", "_axis"})
