@@ -40,7 +40,10 @@ void AdvancedConfig::EndRowCapture() {
 }
 
 void AdvancedConfig::Raz() {
-  for (AdvancedRow& r : rows) r.code = 0;
+  for (AdvancedRow& r : rows) {
+    r.code = 0;
+    r.changed = true;
+  }
   Changed();
 }
 
@@ -61,6 +64,7 @@ void AdvancedConfig::NotAnalog() {
 
 void AdvancedConfig::Accept(int code) {
   rows[static_cast<size_t>(captureRow)].code = code;
+  rows[static_cast<size_t>(captureRow)].changed = true;
   EndRowCapture();
 }
 

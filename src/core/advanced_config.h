@@ -20,6 +20,7 @@ struct AdvancedRow {
   int code = 0;             // the binding's InputCode ("Bouton" shows its display name)
   std::string key;          // the owner's name for the function
   bool analogOnly = false;  // takes only a whole axis
+  bool changed = false;     // captured or cleared in the dialog: the owner writes it
 };
 
 // A target's check of a captured code: its text for it; a code it changes is refused.

@@ -23,6 +23,12 @@ constexpr const char* kSettingsTheSaveSets[] = {"input_exit_emulator", "input_au
                                                 "config_save_on_exit", "input_max_users"};
 // At most this many missing keys are named in the warning.
 constexpr size_t kMissingNamed = 8;
+// The binds RetroArch keeps for each user, as it writes them in its configuration file.
+constexpr std::string_view kUserBinds =
+    " b y select start up down left right a x l r l2 r2 l3 r3 l_x_plus l_x_minus l_y_plus"
+    " l_y_minus r_x_plus r_x_minus r_y_plus r_y_minus gun_trigger gun_offscreen_shot gun_aux_a"
+    " gun_aux_b gun_aux_c gun_start gun_select gun_dpad_up gun_dpad_down gun_dpad_left"
+    " gun_dpad_right turbo ";
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
@@ -87,7 +93,36 @@ bool IsSignedAxisValue(const std::string& value) {
   return value.size() > 1 && (value[1] == '+' || value[1] == '-');
 }
 
+// Text in UTF-16 (or UTF-32): read byte by byte it would be split at every NUL and written back
+// as a mix of encodings. Known by its byte-order mark, or by a first line of plain characters
+// each followed (or preceded) by a NUL.
+bool WideText(std::string_view bytes) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return true;
+  if (bytes.size() < 4) return false;
+  bool little = bytes[0] != 0 && bytes[1] == 0 && bytes[2] != 0 && bytes[3] == 0;
+  bool big = bytes[0] == 0 && bytes[1] != 0 && bytes[2] == 0 && bytes[3] != 0;
+  return little || big;
+}
+
 }  // namespace
+
+bool IsRetroArchPlayerBind(std::string_view name) {
+  if (!StartsWithText(name, kPlayerPrefix)) return false;
+  name.remove_prefix(std::string_view(kPlayerPrefix).size());
+  size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits == 0 || digits >= name.size() || name[digits] != '_') return false;
+  std::string bind = AnsiLowerCase(name.substr(digits + 1));
+  for (std::string_view suffix : {"_btn", "_axis", "_mbtn"})
+    if (bind.size() > suffix.size() && bind.ends_with(suffix)) {
+      bind.resize(bind.size() - suffix.size());
+      break;
+    }
+  return bind.find(' ') == std::string::npos &&
+         kUserBinds.find(" " + bind + " ") != std::string_view::npos;
+}
 
 RetroArchTab::RetroArchTab(TabContext& context, TargetProfile& profile, KeyboardLayouts& layouts)
     : TargetTab(context, "RetroArch"), profile_(profile), layouts_(layouts) {
@@ -124,6 +159,9 @@ bool RetroArchTab::LoadRetroArchSystem(int index) {
   RetroArchBindings.Clear();
   RetroArchConfigLines.clear();
   lineInfo_.clear();
+  touched_.clear();
+  padBehind_.clear();
+  hotKeyCodes_.clear();
   PlayerJoysticks.fill(-1);
   section_ = systems[static_cast<size_t>(index)].section;
   Changed();
@@ -133,6 +171,11 @@ bool RetroArchTab::LoadRetroArchSystem(int index) {
   try {
     text = ReadWholeFile(path);
   } catch (const FileError&) {
+    ctx_.boxes.Error(Ansi("Impossible de charger le fichier core\r") + path);
+    return false;
+  }
+  // Not text we can rewrite: refused, and left as it is.
+  if (WideText(text)) {
     ctx_.boxes.Error(Ansi("Impossible de charger le fichier core\r") + path);
     return false;
   }
@@ -161,7 +204,9 @@ bool RetroArchTab::LoadRetroArchSystem(int index) {
     l.tag = b.code;
     l.caption = InputDisplayName(b.code);
     l.hint = LabelHint(b.code, b.text);
+    padBehind_.push_back(!IsJoystickCode(b.code) && HasPadBind(l.functionName));
   }
+  touched_.assign(labels.size(), false);
   UpdatePlayerJoysticks();
   MarkCollisions(labels);
   Changed();
@@ -174,6 +219,12 @@ int RetroArchTab::JoypadIndexOf(int player) const {
   int j = NumberOr0(v);
   // An InputCode holds joysticks 0 to 9 only.
   return j >= 0 && j <= 9 ? j : 0;
+}
+
+bool RetroArchTab::HasPadBind(const std::string& function) const {
+  for (const char* suffix : {"_btn", "_axis"})
+    if (RetroArchValueToJoy(RetroArchBindings.Get(function + suffix), 0) != 0) return true;
+  return false;
 }
 
 Binding RetroArchTab::BindingOf(const std::string& function, int player) {
@@ -265,15 +316,39 @@ void RetroArchTab::UpdatePlayerJoysticks() {
     int& j = PlayerJoysticks[static_cast<size_t>(l.player)];
     if (j == -1) j = UnpackJoystickCode(l.tag).joystick;
   }
+  // Pad binds kept behind a key, or on player 1's hot keys, still use the player's pad.
+  for (size_t i = 0; i < labels.size() && i < padBehind_.size(); ++i) {
+    int p = labels[i].player;
+    if (p < 0 || p >= players || !padBehind_[i] || touched_[i]) continue;
+    int& j = PlayerJoysticks[static_cast<size_t>(p)];
+    if (j == -1) j = JoypadIndexOf(p + 1);
+  }
+  if (players < 1 || PlayerJoysticks[0] != -1) return;
+  for (const auto& [key, code] : hotKeyCodes_)
+    if (IsJoystickCode(code)) {
+      PlayerJoysticks[0] = UnpackJoystickCode(code).joystick;
+      return;
+    }
+  for (const std::string& line : ctx_.tables.retroArchUi) {
+    std::string key = Trim(line);
+    if (!key.empty() && !hotKeyCodes_.count(key) && HasPadBind(key)) {
+      PlayerJoysticks[0] = JoypadIndexOf(1);
+      return;
+    }
+  }
 }
 
 bool RetroArchTab::JoystickAllowedForPlayer(int code) const {
-  if (code == ctx_.capture.clearKey()) return true;
   // The label under capture tells whose it is; the player list says the same while it is shown.
   int label = CaptureLabel();
   int p = label >= 0 && label < static_cast<int>(labels.size())
               ? labels[static_cast<size_t>(label)].player
               : selectedPlayer;
+  return JoystickAllowedFor(p, code);
+}
+
+bool RetroArchTab::JoystickAllowedFor(int p, int code) const {
+  if (code == ctx_.capture.clearKey()) return true;
   if (p < 0 || p >= kRetroArchUsers) return false;
   int j = UnpackJoystickCode(code).joystick;
   int own = PlayerJoysticks[static_cast<size_t>(p)];
@@ -292,8 +367,30 @@ bool RetroArchTab::JoystickCaptured(const JoystickEvent& event) {
   return RunCapture(code);
 }
 
-void RetroArchTab::Accepted(int, int) {
+void RetroArchTab::Accepted(int label, int) {
+  if (label >= 0 && static_cast<size_t>(label) < touched_.size())
+    touched_[static_cast<size_t>(label)] = true;
   UpdatePlayerJoysticks();
+}
+
+bool RetroArchTab::CapturedPad(int player) const {
+  for (size_t i = 0; i < labels.size() && i < touched_.size(); ++i)
+    if (touched_[i] && labels[i].player == player - 1 && IsJoystickCode(labels[i].tag)) return true;
+  if (player != 1) return false;
+  return std::any_of(hotKeyCodes_.begin(), hotKeyCodes_.end(),
+                     [](const auto& h) { return IsJoystickCode(h.second); });
+}
+
+// One binding for a function: the kind bound gets the value, the other two "nul".
+void RetroArchTab::WriteFunction(const std::string& function, int code) {
+  NameValueList& b = RetroArchBindings;
+  for (const char* suffix : {"", "_btn", "_axis"}) b.Set(function + suffix, kRetroArchNul);
+  if (code < kJoystickBase) {
+    b.Set(function, RetroArchKeyToValue(code));
+  } else {
+    std::string v = RetroArchJoyToValue(code);
+    b.Set(function + (IsSignedAxisValue(v) ? "_axis" : "_btn"), v);
+  }
 }
 
 bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
@@ -302,37 +399,25 @@ bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
   if (!loaded_ || (takeLabels && !saveEnabled)) return false;
   const int players = Players();
   NameValueList& b = RetroArchBindings;
-  if (takeLabels) {
-    UpdatePlayerJoysticks();
-    // In one pass: a file may hold many lines, and each of them goes.
-    NameValueList cleared;
-    for (const auto& [name, value] : b.entries()) {
-      bool player = StartsWithText(name, kPlayerPrefix) &&
-                    FindText(name, "_analog_dpad_mode") == std::string::npos;
-      cleared.Append(name, player ? std::string(kRetroArchNul) : value);
-    }
-    b = std::move(cleared);
-  }
+  if (takeLabels) UpdatePlayerJoysticks();
   for (int p = 1; p <= kRetroArchUsers; ++p)
     b.Set("input_libretro_device_p" + std::to_string(p), Quoted(p <= players ? "1" : "0"));
   b.Set("input_exit_emulator", kRetroArchNul);
   b.Set("input_autodetect_enable", Quoted("false"));
   b.Set("config_save_on_exit", Quoted("true"));
   b.Set("input_max_users", Quoted(std::to_string(players)));
+  // Only what the user captured: a label left as loaded keeps its key, pad and axis binds,
+  // which RetroArch holds side by side.
   if (takeLabels)
-    for (const BindingLabel& l : labels) {
-      int code = l.tag;
-      if (code < kJoystickBase) {
-        b.Set(l.functionName, RetroArchKeyToValue(code));
-      } else {
-        std::string v = RetroArchJoyToValue(code);
-        b.Set(l.functionName + (IsSignedAxisValue(v) ? "_axis" : "_btn"), v);
-      }
-    }
+    for (size_t i = 0; i < labels.size() && i < touched_.size(); ++i)
+      if (touched_[i]) WriteFunction(labels[i].functionName, labels[i].tag);
+  // The pad binds the file keeps refer to the player's index: it stays unless a pad was bound
+  // here. The wizard, which rewrites every bind, gives each player theirs (none as 0).
   for (int p = 1; p <= players; ++p) {
     int j = PlayerJoysticks[static_cast<size_t>(p - 1)];
+    if (takeLabels && (j < 0 || !CapturedPad(p))) continue;
     b.Set(kPlayerPrefix + std::to_string(p) + "_joypad_index",
-          Quoted(std::to_string(j < 0 ? 0 : j)));
+          Quoted(std::to_string(std::max(j, 0))));
   }
 
   // Line i takes entry i; keys the file lacks are not added.
@@ -382,16 +467,22 @@ bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
 
 std::vector<AdvancedRow> RetroArchTab::AdvancedRows() {
   std::vector<AdvancedRow> rows;
+  // The pad RetroArch reads the hot keys on.
+  const int pad = PlayerJoysticks[0] >= 0 ? PlayerJoysticks[0] : JoypadIndexOf(1);
   for (const std::string& line : ctx_.tables.retroArchUi) {
     std::string key = Trim(line);
     if (key.empty()) continue;
-    std::string v = Trim(RetroArchBindings.Get(key));
     int code = 0;
-    if (!IsNul(v)) code = RetroArchValueToKey(v);
-    if (code == 0) {
-      std::string joy = Trim(RetroArchBindings.Get(key + "_btn"));
-      if (IsNul(joy)) joy = Trim(RetroArchBindings.Get(key + "_axis"));
-      code = RetroArchValueToJoy(joy, 0);
+    if (auto h = hotKeyCodes_.find(key); h != hotKeyCodes_.end()) {
+      code = h->second;
+    } else {
+      std::string v = Trim(RetroArchBindings.Get(key));
+      if (!IsNul(v)) code = RetroArchValueToKey(v);
+      if (code == 0) {
+        std::string joy = Trim(RetroArchBindings.Get(key + "_btn"));
+        if (IsNul(joy)) joy = Trim(RetroArchBindings.Get(key + "_axis"));
+        code = RetroArchValueToJoy(joy, pad);
+      }
     }
     rows.push_back({key, code, key, false});
   }
@@ -399,22 +490,24 @@ std::vector<AdvancedRow> RetroArchTab::AdvancedRows() {
 }
 
 void RetroArchTab::StoreAdvancedRows(const std::vector<AdvancedRow>& rows) {
-  NameValueList& b = RetroArchBindings;
   for (const AdvancedRow& r : rows) {
-    const std::string& k = r.key;
-    b.Set(k, kRetroArchNul);
-    b.Set(k + "_btn", kRetroArchNul);
-    b.Set(k + "_axis", kRetroArchNul);
-    int code = r.code;
-    if (code < kJoystickBase) {
-      b.Set(k, RetroArchKeyToValue(code));
-    } else {
-      std::string v = RetroArchJoyToValue(code);
-      b.Set(k + (IsSignedAxisValue(v) ? "_axis" : "_btn"), v);
-    }
+    if (!r.changed || r.key.empty()) continue;
+    WriteFunction(r.key, r.code);
+    hotKeyCodes_[r.key] = r.code;
   }
+  UpdatePlayerJoysticks();
   modified = true;
   Changed();
+}
+
+std::function<std::string(int&)> RetroArchTab::AdvancedJoystickConverter() {
+  return [this](int& code) {
+    if (IsJoystickCode(code) && !JoystickAllowedFor(0, code)) {
+      code = 0;
+      return std::string(kRetroArchNul);
+    }
+    return RetroArchJoyToValue(code);
+  };
 }
 
 }  // namespace stickwell

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/keyboard_layout.h"
@@ -18,6 +20,11 @@ namespace stickwell {
 inline constexpr char kRetroArchNul[] = "\"nul\"";
 // RetroArch numbers its users up to this.
 inline constexpr int kRetroArchUsers = 16;
+
+// Whether an entry of a configuration file holds one of a user's binds: the key, _btn, _axis or
+// _mbtn entry of input_playerN_a, _l_x_plus, _gun_trigger, ... Entries such as
+// input_playerN_joypad_index or _mouse_index are no binds.
+bool IsRetroArchPlayerBind(std::string_view name);
 
 class RetroArchTab : public TargetTab {
  public:
@@ -57,7 +64,11 @@ class RetroArchTab : public TargetTab {
 
   bool AdvancedAvailable() const override { return saveEnabled; }
   std::vector<AdvancedRow> AdvancedRows() override;
+  // Writes the rows the dialog changed; the others keep every entry of their hot key.
   void StoreAdvancedRows(const std::vector<AdvancedRow>& rows) override;
+  // RetroArch reads the hot keys' pad binds on player 1's joypad: another player's joystick
+  // is ignored there, as on player 1's labels.
+  std::function<std::string(int&)> AdvancedJoystickConverter() override;
 
   // The file as loaded, one entry per line, line ends apart.
   std::vector<std::string> RetroArchConfigLines;
@@ -84,6 +95,13 @@ class RetroArchTab : public TargetTab {
   Binding BindingOf(const std::string& function, int player);
   // The joypad index a player's file entry names, 0 when it names none we can hold.
   int JoypadIndexOf(int player) const;
+  bool JoystickAllowedFor(int player, int code) const;
+  // Whether the file binds the function on a pad (its _btn or _axis entry).
+  bool HasPadBind(const std::string& function) const;
+  // Whether the user bound one of the player's functions (or, for player 1, a hot key) to a
+  // joystick since the load: then the save writes the player's joypad index.
+  bool CapturedPad(int player) const;
+  void WriteFunction(const std::string& function, int code);
   std::string Refuse(int& code);
   int Players() const;
 
@@ -92,6 +110,12 @@ class RetroArchTab : public TargetTab {
   std::string section_;
   bool loaded_ = false;  // the file's lines are held
   std::vector<LineInfo> lineInfo_;
+  // Per label: captured since the load (only those are written), and whether the file binds
+  // its function on a pad while the label shows a key (that pad is still the player's).
+  std::vector<bool> touched_;
+  std::vector<bool> padBehind_;
+  // The hot keys changed in the advanced list since the load, with their codes.
+  std::map<std::string, int> hotKeyCodes_;
 };
 
 }  // namespace stickwell

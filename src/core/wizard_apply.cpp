@@ -376,13 +376,10 @@ class WizardApply {
     for (int n = 1; n <= nbPlayers_ && n <= kRetroArchUsers; ++n)
       ra.PlayerJoysticks[static_cast<size_t>(n - 1)] = -1;
 
+    // Every player's binds go; their pads, mice and other settings stay.
     NameValueList cleared;
-    for (const auto& [name, value] : ra.RetroArchBindings.entries()) {
-      bool player =
-          SameText(std::string_view(name).substr(0, kPlayerPrefix.size()), kPlayerPrefix) &&
-          FindText(name, "_analog_dpad_mode") == std::string::npos;
-      cleared.Append(name, player ? std::string(kRetroArchNul) : value);
-    }
+    for (const auto& [name, value] : ra.RetroArchBindings.entries())
+      cleared.Append(name, IsRetroArchPlayerBind(name) ? std::string(kRetroArchNul) : value);
     ra.RetroArchBindings = std::move(cleared);
 
     const ButtonColumn& column = control_ != WizardControl::Borne ? kRetroArchPad
@@ -416,7 +413,9 @@ class WizardApply {
             break;
           }
     }
-    for (const std::string& line : ra.context().tables.retroArchUi) {
+    std::vector<std::string> hotKeys = ra.context().tables.retroArchUi;
+    hotKeys.emplace_back("input_exit_emulator");  // no longer listed, cleared as ever
+    for (const std::string& line : hotKeys) {
       const std::string key = Trim(line);
       if (key.empty()) continue;
       for (const char* suffix : {"", "_btn", "_axis"})

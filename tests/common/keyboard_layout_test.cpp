@@ -218,9 +218,8 @@ TEST(ShippedTables, LauncherAndListTables) {
 
   EXPECT_EQ(t.retroArchUi.front(), "input_enable_hotkey");
   for (const char* k :
-       {"input_exit_emulator", "input_menu_toggle", "input_save_state", "input_load_state",
-        "input_state_slot_increase", "input_toggle_fast_forward", "input_pause_toggle",
-        "input_reset", "input_screenshot"})
+       {"input_menu_toggle", "input_save_state", "input_load_state", "input_state_slot_increase",
+        "input_toggle_fast_forward", "input_pause_toggle", "input_reset", "input_screenshot"})
     EXPECT_NE(std::find(t.retroArchUi.begin(), t.retroArchUi.end(), k), t.retroArchUi.end()) << k;
 
   EXPECT_EQ(t.mameUi.front(), "0 UI_CONFIGURE");

@@ -99,6 +99,23 @@ std::string SmallConfig(const std::string& eol = "\n") {
   return text;
 }
 
+// The settings every save of two players sets, as that save writes them: a file holding them
+// has nothing a save must change.
+std::string SettledSettings() {
+  std::string text;
+  for (int p = 1; p <= 16; ++p)
+    text += "input_libretro_device_p" + std::to_string(p) + " = \"" + (p <= 2 ? "1" : "0") + "\"\n";
+  return text +
+         "input_max_users = \"2\"\ninput_exit_emulator = \"nul\"\n"
+         "input_autodetect_enable = \"false\"\nconfig_save_on_exit = \"true\"\n";
+}
+
+// Made by the real RetroArch 1.14 (tests/retroarch/make_two_pads_fixture.sh): its defaults, keys
+// and pad binds side by side for two players, a hot key on a pad button.
+std::string TwoPadsFixture() {
+  return TempDrives::ReadHostFile(testing::SourceDir() + "/tests/retroarch/fixtures/two-pads.cfg");
+}
+
 class RetroArchTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -391,7 +408,7 @@ TEST_F(RetroArchTabTest, ASaveWritesEachKindOfBindingUnderItsKey) {
       {"input_player1_up_axis", "\"nul\""},
       {"input_player1_b_btn", "\"3\""},
       {"input_player1_joypad_index", "\"1\""},
-      {"input_player2_joypad_index", "\"0\""},  // no joystick binding
+      {"input_player2_joypad_index", "\"1\""},  // no joystick binding: the file's own
       {"input_player1_analog_dpad_mode", "\"2\""},
       {"input_player2_analog_dpad_mode", "\"2\""},
       {"input_libretro_device_p2", "\"1\""},
@@ -425,9 +442,9 @@ TEST_F(RetroArchTabTest, ThreePlayersSwitchOnThreeDevices) {
   EXPECT_EQ(ValueIn(text, "input_max_users"), "\"3\"");
   EXPECT_EQ(ValueIn(text, "input_player1_joypad_index"), "\"0\"");
   EXPECT_EQ(ValueIn(text, "input_player2_joypad_index"), "\"1\"");
-  EXPECT_EQ(ValueIn(text, "input_player3_joypad_index"), "\"0\"");  // no joystick binding
-  // Players past the third lose their bindings with every other player key, as the save asks.
-  EXPECT_EQ(ValueIn(text, "input_player4_joypad_index"), "\"nul\"");
+  // No joystick bound for player 3, none for player 4 who is not switched on: the file's own.
+  EXPECT_EQ(ValueIn(text, "input_player3_joypad_index"), "\"2\"");
+  EXPECT_EQ(ValueIn(text, "input_player4_joypad_index"), "\"3\"");
 }
 
 TEST_F(RetroArchTabTest, TheSampleFilesKeepTheirShapeThroughASave) {
@@ -671,15 +688,20 @@ TEST_F(RetroArchTabTest, TheAdvancedListShowsAndStoresTheHotKeys) {
   EXPECT_EQ(rows[0].key, "input_enable_hotkey");
   EXPECT_EQ(rows[0].label, "input_enable_hotkey");
   EXPECT_EQ(rows[0].code, 0);
-  EXPECT_EQ(find("input_exit_emulator")->code, 27);
+  EXPECT_EQ(find("input_pause_toggle")->code, 'P');
   EXPECT_EQ(find("input_menu_toggle")->code, 112);
   for (const AdvancedRow& r : rows) EXPECT_FALSE(r.analogOnly) << r.key;
 
-  find("input_enable_hotkey")->code = 10000008;  // a button
-  find("input_menu_toggle")->code = 10010103;    // an axis, negative
-  find("input_save_state")->code = 10010203;     // an axis taken whole
-  find("input_load_state")->code = 32;
-  find("input_reset")->code = 0;
+  // As the dialog leaves them.
+  auto set = [&](const std::string& key, int code) {
+    find(key)->code = code;
+    find(key)->changed = true;
+  };
+  set("input_enable_hotkey", 10000008);  // a button
+  set("input_menu_toggle", 10010103);    // an axis, negative
+  set("input_save_state", 10010203);     // an axis taken whole
+  set("input_load_state", 32);
+  set("input_reset", 0);
   tab_->StoreAdvancedRows(rows);
   EXPECT_TRUE(tab_->modified);
   ASSERT_TRUE(tab_->Save(true));
@@ -798,6 +820,170 @@ TEST(ShippedRetroArchTables, NameOnlyKeysAndHotKeysRetroArchKnows) {
   ASSERT_FALSE(t.retroArchUi.empty());
   for (const std::string& line : t.retroArchUi)
     EXPECT_TRUE(hot.count(Trim(line))) << "not a RetroArch hot key: " << line;
+  // Every save unbinds it (the frontend ends the emulator): the list does not offer it.
+  EXPECT_EQ(std::count(t.retroArchUi.begin(), t.retroArchUi.end(), "input_exit_emulator"), 0);
+}
+
+}  // namespace
+}  // namespace stickwell
+
+namespace stickwell {
+namespace {
+
+TEST_F(RetroArchTabTest, ASaveWithNothingChangedKeepsWhatRetroArchHolds) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool openAdvanced;  // "Config Avancée", then OK with no change
+  } cases[] = {
+      {"a key and a pad button on one function",
+       "input_player1_a = \"x\"\ninput_player1_a_btn = \"0\"\ninput_player1_a_axis = \"nul\"\n"
+       "input_player1_joypad_index = \"2\"\n",
+       false},
+      {"a hot key on a key and a pad button",
+       "input_menu_toggle = \"f1\"\ninput_menu_toggle_btn = \"10\"\n"
+       "input_menu_toggle_axis = \"nul\"\ninput_player1_joypad_index = \"0\"\n",
+       true},
+      {"player entries that are no binds",
+       "input_player1_mouse_index = \"1\"\ninput_player2_device_reservation_type = \"2\"\n"
+       "input_player2_reserved_device = \"045e:028e \"\ninput_player2_joypad_index = \"3\"\n"
+       "input_player2_a = \"z\"\ninput_player2_a_btn = \"nul\"\ninput_player2_a_axis = \"nul\"\n",
+       false},
+      {"a key RetroArch reads that our table does not name",
+       "input_player1_b = \"kp_equals\"\ninput_player1_b_btn = \"nul\"\n"
+       "input_player1_b_axis = \"nul\"\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text + SettledSettings();
+    WriteWholeFile(kNes, text);
+    Open();
+    if (c.openAdvanced) tab_->StoreAdvancedRows(tab_->AdvancedRows());
+    ASSERT_TRUE(tab_->Save(true)) << c.what;
+    EXPECT_EQ(ReadWholeFile(kNes), text) << c.what;
+    EXPECT_TRUE(boxes_.shown.empty()) << c.what << ": " << boxes_.Texts().front();
+  }
+}
+
+TEST_F(RetroArchTabTest, AFileRetroArchSavedComesBackByteForByte) {
+  const std::string fixture = TwoPadsFixture();
+  ASSERT_GT(fixture.size(), 50000u);
+  WriteWholeFile(kNes, fixture);
+  Open();
+  EXPECT_EQ(L(Label(1, kA)).tag, 'X');            // the key shows; its pad bind stays behind it
+  EXPECT_EQ(L(Label(2, kA)).tag, 11000001);       // player 2's pad is the second
+  EXPECT_EQ(L(Label(2, kSelect)).tag, 0);         // kp_equals
+  tab_->StoreAdvancedRows(tab_->AdvancedRows());  // the advanced list, OK with no change
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(ReadWholeFile(kNes), fixture);
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+}
+
+TEST_F(RetroArchTabTest, OneLabelChangedChangesOnlyItsFunction) {
+  const std::string fixture = TwoPadsFixture();
+  struct Case {
+    const char* what;
+    int label;
+    int code;  // a key, or a control of the player's own pad
+    const char *function, *key, *btn, *axis;
+  } cases[] = {
+      {"a key over a key and a pad button", Label(1, kA), 'E', "input_player1_a", "\"e\"",
+       "\"nul\"", "\"nul\""},
+      {"a pad button over a key and a pad button", Label(1, kStart), 10000003,
+       "input_player1_start", "\"nul\"", "\"3\"", "\"nul\""},
+      {"a stick over a pad button", Label(2, kB), 11010100, "input_player2_b", "\"nul\"", "\"nul\"",
+       "\"-0\""},
+      {"a key over a key our table does not name", Label(2, kSelect), 'Q', "input_player2_select",
+       "\"a\"", "\"nul\"", "\"nul\""},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(kNes, fixture);
+    Open();
+    if (IsJoystickCode(c.code)) {
+      JoystickControl control = UnpackJoystickCode(c.code);
+      ASSERT_TRUE(Joy(c.label, Released(control.joystick, static_cast<int>(control.kind),
+                                        control.index, control.sub)))
+          << c.what;
+    } else {
+      ASSERT_TRUE(Key(c.label, c.code)) << c.what;
+    }
+    ASSERT_TRUE(tab_->Save(true)) << c.what;
+    const std::string after = ReadWholeFile(kNes);
+    std::vector<std::string> a = SplitKeepingEnds(fixture), b = SplitKeepingEnds(after);
+    ASSERT_EQ(b.size(), a.size()) << c.what;
+    const std::string f = c.function;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == b[i]) continue;
+      std::string key = Trim(b[i].substr(0, b[i].find('=')));
+      EXPECT_TRUE(key == f || key == f + "_btn" || key == f + "_axis")
+          << c.what << ": " << a[i] << " became " << b[i];
+    }
+    EXPECT_EQ(ValueIn(after, f), c.key) << c.what;
+    EXPECT_EQ(ValueIn(after, f + "_btn"), c.btn) << c.what;
+    EXPECT_EQ(ValueIn(after, f + "_axis"), c.axis) << c.what;
+    EXPECT_TRUE(boxes_.shown.empty()) << c.what << ": " << boxes_.Texts().front();
+  }
+}
+
+TEST_F(RetroArchTabTest, AHotKeyOnAPadIsReadOnPlayerOnesPad) {
+  WriteWholeFile(kNes, SmallConfig());  // no pad bound
+  Open();
+  auto captureHotKey = [&](const std::string& key, const JoystickEvent& e) {
+    AdvancedConfig model(host_, hook_, boxes_, capture_.clearKey(), tab_->AdvancedKeyConverter(),
+                         tab_->AdvancedJoystickConverter());
+    model.rows = tab_->AdvancedRows();
+    for (size_t i = 0; i < model.rows.size(); ++i)
+      if (model.rows[i].key == key) model.SelectRow(static_cast<int>(i));
+    model.DoubleClick();
+    bool taken = model.RowJoystickCaptured(e);
+    model.EndRowCapture();
+    tab_->StoreAdvancedRows(model.rows);
+    return taken;
+  };
+  auto codeOf = [&](const std::string& key) {
+    for (const AdvancedRow& r : tab_->AdvancedRows())
+      if (r.key == key) return r.code;
+    return -1;
+  };
+  ASSERT_TRUE(captureHotKey("input_menu_toggle", Released(1, kButton, 4, 0)));  // pad 2
+  EXPECT_EQ(codeOf("input_menu_toggle"), 11000004);
+  EXPECT_EQ(tab_->PlayerJoysticks[0], 1);
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(ValueIn(ReadWholeFile(kNes), "input_menu_toggle_btn"), "\"4\"");
+  EXPECT_EQ(ValueIn(ReadWholeFile(kNes), "input_player1_joypad_index"), "\"1\"");
+  tab_->SystemPicked(0);
+  EXPECT_EQ(codeOf("input_menu_toggle"), 11000004);
+  // Player 1 on that pad: another pad's control is ignored, the capture goes on.
+  EXPECT_FALSE(captureHotKey("input_save_state", Released(0, kButton, 2, 0)));
+  EXPECT_EQ(codeOf("input_save_state"), 0);
+  EXPECT_TRUE(captureHotKey("input_save_state", Released(1, kButton, 2, 0)));
+  EXPECT_EQ(codeOf("input_save_state"), 11000002);
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+}
+
+TEST_F(RetroArchTabTest, AFileThatIsNotTextIsRefusedAndLeftAsItIs) {
+  auto wide = [](const std::string& text, bool big, bool mark) {
+    std::string out = mark ? (big ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : text) {
+      if (big) out += '\0';
+      out += c;
+      if (!big) out += '\0';
+    }
+    return out;
+  };
+  const std::string text = SmallConfig();
+  for (const std::string& bytes :
+       {wide(text, false, true), wide(text, true, true), wide(text, false, false)}) {
+    WriteWholeFile(kNes, bytes);
+    boxes_.shown.clear();
+    Open();
+    ASSERT_EQ(boxes_.Texts(),
+              std::vector<std::string>{Ansi("Impossible de charger le fichier core\r") + kNes});
+    EXPECT_TRUE(tab_->labels.empty());
+    EXPECT_FALSE(tab_->Save(true));
+    EXPECT_FALSE(tab_->Save(false));
+    EXPECT_EQ(ReadWholeFile(kNes), bytes);
+  }
 }
 
 }  // namespace

@@ -445,6 +445,12 @@ TEST_F(WizardApplyTest, AStickAxisOnTheRightOrDownDirectionDrivesTheWholeAnalogI
 }
 
 TEST_F(WizardApplyTest, RetroArchWritesEachFormToItsOwnKeyAndNoJoystickAsJoypadZero) {
+  const std::string snes = std::string(kRetroArchDir) + "snes.cfg";
+  std::string text = ReadWholeFile(snes);
+  const std::string exitButton = "input_exit_emulator_btn = \"nul\"";
+  ASSERT_NE(text.find(exitButton), std::string::npos);
+  WriteWholeFile(snes, text.replace(text.find(exitButton), exitButton.size(),
+                                    "input_exit_emulator_btn = \"5\""));
   Open();
   WizardPages pages = AllPages(2);
   LabelIn(pages, "tabXBox1", "P1_JOYSTICK_UP")->tag = 38;  // a key
@@ -474,10 +480,15 @@ TEST_F(WizardApplyTest, RetroArchWritesEachFormToItsOwnKeyAndNoJoystickAsJoypadZ
   EXPECT_EQ(RetroArchValue("snes", "input_player2_joypad_index"), Quoted(0));
   EXPECT_EQ(RetroArchValue("snes", "input_player2_y_btn"), kRetroArchNul);
   EXPECT_NE(RetroArchValue("snes", "input_player2_y"), kRetroArchNul);
-  // The hot keys are cleared, the players' analog modes kept.
+  // The hot keys are cleared; the players' entries that are no binds are kept.
   EXPECT_EQ(RetroArchValue("snes", "input_menu_toggle"), kRetroArchNul);
   EXPECT_EQ(RetroArchValue("snes", "input_menu_toggle_btn"), kRetroArchNul);
+  EXPECT_EQ(RetroArchValue("snes", "input_exit_emulator"), kRetroArchNul);
+  EXPECT_EQ(RetroArchValue("snes", "input_exit_emulator_btn"), kRetroArchNul);
   EXPECT_EQ(RetroArchValue("snes", "input_player10_analog_dpad_mode"), "\"0\"");
+  EXPECT_EQ(RetroArchValue("snes", "input_player10_joypad_index"), "\"9\"");
+  EXPECT_EQ(RetroArchValue("snes", "input_player16_mouse_index"), "\"15\"");
+  EXPECT_EQ(RetroArchValue("snes", "input_player1_mouse_index"), "\"0\"");
 }
 
 class WizardApplyPlayers : public WizardApplyTest, public ::testing::WithParamInterface<int> {};

@@ -65,9 +65,9 @@ TEST(RetroArchEndToEnd, TwoPadsThreePlayersAndAHotKey) {
   EXPECT_EQ(tab.labels[kNesLabels + kSelect].tag, 0);
 
   box.WithAdvancedDialog([](TFAdvancedConfig& d) {
-    E2eBox::DoubleClickRow(d, 2);  // input_menu_toggle
+    E2eBox::DoubleClickRow(d, 1);  // input_menu_toggle
     QTest::keyClick(d.windowHandle(), Qt::Key_F1);
-    EXPECT_EQ(d.SG->item(2, 1)->text(), "F1");
+    EXPECT_EQ(d.SG->item(1, 1)->text(), "F1");
   });
   EXPECT_TRUE(tab.modified);
   box.ClickSave();

@@ -48,6 +48,20 @@ std::string Joined(const std::vector<std::string>& lines) {
   return out;
 }
 
+// The entries of the players in ourText that RetroArch saved otherwise, binds or not (its
+// pads, mice, analog modes), as "key: ours -> saved".
+std::vector<std::string> PlayerEntryMismatches(const std::string& ourText,
+                                               const RetroArchRun& run) {
+  std::vector<std::string> mismatches;
+  for (const auto& [key, value] : testing::RetroArchConfigValues(ourText)) {
+    if (key.rfind("input_player", 0) != 0) continue;
+    auto saved = run.values.find(key);
+    std::string theirs = saved == run.values.end() ? "(missing)" : saved->second;
+    if (theirs != value) mismatches.push_back(key + ": " + value + " -> " + theirs);
+  }
+  return mismatches;
+}
+
 class RealRetroArch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,11 +118,17 @@ TEST_F(RealRetroArch, ReadsBackEveryBindTheTabSaved) {
   ASSERT_TRUE(Capture("input_player1_b", Released(0, kButton, 9, 0)));       // button 10
   ASSERT_TRUE(Capture("input_player2_start", Released(1, kButton, 11, 0)));  // player 2's pad
   std::vector<AdvancedRow> rows = tab_->AdvancedRows();
-  for (AdvancedRow& r : rows) {
-    if (r.key == "input_menu_toggle") r.code = 10000010;  // a hot key on a button
-    if (r.key == "input_save_state") r.code = 113;        // F2
-    if (r.key == "input_rewind") r.code = 10010201;       // an axis, as the dialog takes it
-  }
+  const std::pair<const char*, int> hotKeys[] = {
+      {"input_menu_toggle", 10000010},  // a hot key on a button
+      {"input_save_state", 113},        // F2
+      {"input_rewind", 10010201},       // an axis, as the dialog takes it
+  };
+  for (AdvancedRow& r : rows)
+    for (const auto& [key, code] : hotKeys)
+      if (r.key == key) {
+        r.code = code;
+        r.changed = true;
+      }
   tab_->StoreAdvancedRows(rows);
   ASSERT_TRUE(tab_->Save(true));
   ASSERT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
@@ -244,7 +264,55 @@ TEST_F(RealRetroArch, ReadsBackEveryBindTheWizardWrote) {
       int compared = 0;
       EXPECT_EQ(Joined(testing::RetroArchBindMismatches(text, back, &compared)), "") << name;
       EXPECT_GT(compared, 1000) << name;
+      // The players' pads and mice too: none was left "nul", which RetroArch reads as 0.
+      EXPECT_EQ(Joined(PlayerEntryMismatches(text, back)), "") << name;
     }
+}
+
+// A file RetroArch saved itself (its defaults, keys and pad binds side by side for two
+// players, a hot key on a pad button), saved by the tab with nothing changed and with one label
+// changed: RetroArch reads back every bind as it held it, but for that label's function.
+TEST_F(RealRetroArch, ReadsBackItsOwnFileThroughOurSaves) {
+  const std::string fixture = testing::TempDrives::ReadHostFile(
+      testing::SourceDir() + "/tests/retroarch/fixtures/two-pads.cfg");
+  struct Case {
+    const char* what;
+    bool change;  // player 1's "a" to the third button of their pad
+  } cases[] = {{"nothing changed", false}, {"one label changed", true}};
+  for (const Case& c : cases) {
+    WriteWholeFile(kNes, fixture);
+    tab_->SystemPicked(0);
+    if (c.change) {
+      ASSERT_TRUE(Capture("input_player1_a", Released(0, kButton, 2, 0)));
+    }
+    ASSERT_TRUE(tab_->Save(true)) << c.what;
+    const std::string ours = ReadWholeFile(kNes);
+    RetroArchRun run = Run(ours);
+    ASSERT_TRUE(run.completed) << c.what << ": " << Describe(run);
+    int compared = 0;
+    EXPECT_EQ(Joined(testing::RetroArchBindMismatches(ours, run, &compared)), "") << c.what;
+    EXPECT_GT(compared, 16 * 36 * 4) << c.what;
+    EXPECT_EQ(Joined(PlayerEntryMismatches(ours, run)), "") << c.what;
+    std::map<std::string, std::string> saved = run.values;
+    EXPECT_EQ(saved["input_player1_a"], c.change ? "\"nul\"" : "\"x\"") << c.what;
+    EXPECT_EQ(saved["input_player1_a_btn"], c.change ? "\"2\"" : "\"0\"") << c.what;
+    const std::pair<const char*, const char*> kept[] = {
+        {"input_player1_b", "\"z\""},
+        {"input_player1_b_btn", "\"1\""},
+        {"input_player1_left_axis", "\"-0\""},
+        {"input_player1_up_btn", "\"h0up\""},
+        {"input_player2_a_btn", "\"1\""},
+        {"input_player2_right_axis", "\"+0\""},
+        {"input_player2_select", "\"kp_equals\""},
+        {"input_player1_joypad_index", "\"0\""},
+        {"input_player2_joypad_index", "\"1\""},
+        {"input_player10_joypad_index", "\"9\""},
+        {"input_player16_mouse_index", "\"15\""},
+        {"input_menu_toggle", "\"f1\""},
+        {"input_menu_toggle_btn", "\"10\""},
+    };
+    for (const auto& [key, value] : kept) EXPECT_EQ(saved[key], value) << c.what << " " << key;
+  }
 }
 
 TEST_F(RealRetroArch, ASaveMakesALineWithoutBlanksReadable) {
