@@ -316,8 +316,11 @@ void StandIn::Read() {
     long long t = 0;
     if (line == "focus") {
       focused_ = true;
+    } else if (line == "hidden") {
+      hidden_ = true;
     } else if (std::sscanf(line.c_str(), "ready %lu", &a) == 1) {
       window_ = a;
+      mapped_ = true;
     } else if (std::sscanf(line.c_str(), "%15s %lu %63s %lld", kind, &a, sym, &t) == 4) {
       keys.push_back({std::strcmp(kind, "press") == 0, static_cast<int>(a), sym, t});
     }
@@ -331,6 +334,28 @@ bool StandIn::Focus() {
       [this] {
         Read();
         return focused_;
+      },
+      5000);
+}
+
+bool StandIn::Hide() {
+  hidden_ = false;
+  child_->WriteLine("hide");
+  return WaitUntil(
+      [this] {
+        Read();
+        return hidden_;
+      },
+      5000);
+}
+
+bool StandIn::Show() {
+  mapped_ = false;
+  child_->WriteLine("show");
+  return WaitUntil(
+      [this] {
+        Read();
+        return mapped_;
       },
       5000);
 }

@@ -98,6 +98,9 @@ class StandIn {
   // Brings it in front and waits until it has the focus.
   bool Focus();
   void Quit() { child_->WriteLine("quit"); }
+  // Withdraws the window (hidden, not minimised), or maps it again; true once done.
+  bool Hide();
+  bool Show();
   void Read();
   std::vector<Key> keys;
   void Clear() {
@@ -111,6 +114,7 @@ class StandIn {
   std::unique_ptr<Child> child_;
   unsigned long window_ = 0;
   bool focused_ = false;
+  bool hidden_ = false, mapped_ = false;
 };
 
 // The real program with -remap on a copy of the sample box.
