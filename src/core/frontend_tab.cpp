@@ -388,7 +388,8 @@ bool FrontendTab::OwnLauncherValue(const std::string& value) const {
   if (value.empty() || LookupKeyCode(ctx_.tables.launcherKeys, value) != 0) return true;
   size_t joy = value.find("joy");
   auto digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   };
   return joy != std::string::npos && digits(std::string_view(value).substr(0, joy)) &&
          digits(std::string_view(value).substr(joy + 3));

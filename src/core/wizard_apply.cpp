@@ -138,8 +138,9 @@ class WizardApply {
     // cannot be built or read, they still go into MameButton.cfg, and that is said once.
     const bool database = t_.mame.EnsureMameDb();
     if (!database)
-      t_.boxes.Warning(Ansi("Sans Mame.db, les systèmes default_6 à default_1 sont enregistrés "
-                            "dans MameButton.cfg, mais pas copiés dans les fichiers cfg des jeux."));
+      t_.boxes.Warning(
+          Ansi("Sans Mame.db, les systèmes default_6 à default_1 sont enregistrés "
+               "dans MameButton.cfg, mais pas copiés dans les fichiers cfg des jeux."));
     struct CopyToGames {
       MameTab& mame;
       ~CopyToGames() { mame.copyLayoutToGames = true; }
@@ -254,10 +255,10 @@ class WizardApply {
       table.Set(name, tokens.MameJoyToToken(whole));
     } else {
       // Each half by its own kind: Right on a key and Left on a hat is a pair the capture took.
-      table.Set(name + " INC", inc < kJoystickBase ? tokens.MameKeyToToken(inc)
-                                                   : tokens.MameJoyToToken(inc));
-      table.Set(name + " DEC", dec < kJoystickBase ? tokens.MameKeyToToken(dec)
-                                                   : tokens.MameJoyToToken(dec));
+      table.Set(name + " INC",
+                inc < kJoystickBase ? tokens.MameKeyToToken(inc) : tokens.MameJoyToToken(inc));
+      table.Set(name + " DEC",
+                dec < kJoystickBase ? tokens.MameKeyToToken(dec) : tokens.MameJoyToToken(dec));
     }
   }
 

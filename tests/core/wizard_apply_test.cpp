@@ -673,7 +673,7 @@ TEST_F(WizardApplyTest, AMameDbThatCannotBeBuiltSkipsOnlyTheCopyIntoTheGamesAndS
   Open();
   DeleteFileAt(paths_.settingsDir + "Mame.db");  // and no listing to build it from
   const std::string game = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\sf2.cfg";
-  ASSERT_FALSE(FileExists(game));
+  const std::string gameBefore = ReadWholeFile(game);
   EXPECT_TRUE(Apply(AllPages(2), WizardControl::Borne));
   std::vector<std::string> errors, warnings;
   for (const auto& b : boxes_.shown)
@@ -688,7 +688,7 @@ TEST_F(WizardApplyTest, AMameDbThatCannotBeBuiltSkipsOnlyTheCopyIntoTheGamesAndS
   for (const char* section : {"default_6", "default_4", "default_3", "default_2", "default_1"})
     EXPECT_EQ(Seq(section, "P2_BUTTON1"), MameButton(kCapcom, 2, 1)) << section;
   EXPECT_EQ(Seq("default_4", "P1_BUTTON3"), MameButton(kCapcom, 1, 4));
-  EXPECT_FALSE(FileExists(game));
+  EXPECT_EQ(ReadWholeFile(game), gameBefore);
   EXPECT_TRUE(mame_->copyLayoutToGames);  // a later save of a layout copies again
   EXPECT_NE(Seq("neogeo", "P1_BUTTON1"), "-");
   EXPECT_EQ(RetroArchValue("pcengine", "input_player1_y_btn"), Quoted(0));

@@ -460,11 +460,14 @@ TEST_F(WizardModelTest, OneJoystickGestureBindsOneLabel) {
     ASSERT_TRUE(Key(kEsc));  // the clear key; the gesture goes to "Start"
     WizardPage& page = *model_->pages().Find("tabhyperspin1");
     ScriptedBackend backend;
-    ScriptedDevice* pad = backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{0, 1}, 2, 1));
+    ScriptedDevice* pad =
+        backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{0, 1}, 2, 1));
     testing::MemoryRegistry registry;
     JoystickList list;
     list.OpenJoysticks(backend, registry, false);
-    list.OnJoystickEvent = [&capture](const JoystickEvent& e) { return capture.DeliverJoystick(e); };
+    list.OnJoystickEvent = [&capture](const JoystickEvent& e) {
+      return capture.DeliverJoystick(e);
+    };
     for (const Poll& p : c.polls) {
       pad->next.axes = p.axes;
       pad->next.buttons = p.buttons;
