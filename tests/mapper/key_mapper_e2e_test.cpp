@@ -201,7 +201,8 @@ TEST_P(KeyMapperComebacks, AHiddenFrontendAndAPadPluggedBack) {
   XServer x(GetParam());
   ASSERT_TRUE(x.ok()) << "no Xvfb (or no icewm)";
   StandIn front(x, "hyperspin.exe");
-  ASSERT_TRUE(front.Ready());
+  StandIn other(x, "OtherProgram");  // the window manager lists some window all along
+  ASSERT_TRUE(front.Ready() && other.Ready());
   ASSERT_TRUE(front.Focus());
   MapperRun run(x, kProgramIni);
   run.Start();

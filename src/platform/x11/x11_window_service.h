@@ -64,7 +64,7 @@ class X11WindowService : public WindowService {
   std::string frontendProgram_;
   void* display_ = nullptr;
   bool windowManager_ = false;  // as the last ForegroundWindow found it
-  unsigned long owner_ = 0;  // the window holding the selection
+  unsigned long owner_ = 0;     // the window holding the selection
   // Spare keys given a symbol (key code, symbol), given back at the end.
   std::vector<std::pair<int, unsigned long>> bound_;
 };
