@@ -18,6 +18,9 @@ class WindowService {
   virtual WindowHandle FindFrontendWindow() = 0;
   // The window that has the keyboard now, or 0.
   virtual WindowHandle ForegroundWindow() = 0;
+  // Whether that window has the keyboard now; asked before every key sent, so a desktop
+  // answers it as cheaply as it can.
+  virtual bool IsForeground(WindowHandle window) { return ForegroundWindow() == window; }
   // Tells the frontend's window it lost, then got the activation again.
   virtual void ActivateFrontend(WindowHandle window) = 0;
   // The keys SendKey may be asked for, told once before: a desktop that must set keys up

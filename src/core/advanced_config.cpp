@@ -28,6 +28,7 @@ void AdvancedConfig::DoubleClick() {
   host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
                       "\" pour supprimer l'affectation");
   host_.SetPolling(true);
+  if (route_) route_->NewCapture();
   captureRow = selectedRow;
   Changed();
 }
@@ -99,7 +100,8 @@ bool AdvancedConfig::RowJoystickCaptured(const JoystickEvent& event) {
   return true;
 }
 
-CaptureHandlers AdvancedConfig::Handlers() {
+CaptureHandlers AdvancedConfig::Handlers(CaptureController& route) {
+  route_ = &route;
   return {[this](int code) { return RowKeyCaptured(code); },
           [this](const JoystickEvent& e) { return RowJoystickCaptured(e); },
           [this] { return Capturing(); }};
@@ -108,7 +110,7 @@ CaptureHandlers AdvancedConfig::Handlers() {
 bool RunAdvancedConfig(CaptureController& capture, AdvancedConfig& model,
                        const std::function<bool()>& showModal) {
   capture.StopBindingCapture();
-  CaptureHandlerScope route(capture, model.Handlers());
+  CaptureHandlerScope route(capture, model.Handlers(capture));
   // Runs before the route goes back: a row left under capture would keep the dialog's timer.
   struct EndCapture {
     AdvancedConfig& model;

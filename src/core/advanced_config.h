@@ -43,8 +43,9 @@ class AdvancedConfig {
   // Clears every binding; the owner stores such rows as unbound.
   void Raz();
   bool Capturing() const { return captureRow >= 0; }
-  // The handlers the owner installs on the capture route while the dialog is open.
-  CaptureHandlers Handlers();
+  // The handlers the owner installs on route while the dialog is open; each row's capture then
+  // starts a new capture there.
+  CaptureHandlers Handlers(CaptureController& route);
 
   std::vector<AdvancedRow> rows;
   int selectedRow = -1;
@@ -65,6 +66,7 @@ class AdvancedConfig {
   CaptureHost& host_;
   HookBridge& hook_;
   MessageBoxes& boxes_;
+  CaptureController* route_ = nullptr;
   const int& clearKey_;
   BindingConverter keyConverter_;
   BindingConverter joyConverter_;

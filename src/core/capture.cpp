@@ -16,6 +16,7 @@ void CaptureController::StartBindingCapture(TargetTab& tab, int label) {
   host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
                       "\" pour supprimer l'affectation");
   host_.SetPolling(true);
+  NewCapture();
   tab_ = &tab;
   label_ = label;
   BindingLabel& l = tab.labels[static_cast<size_t>(label)];
@@ -69,6 +70,14 @@ bool CaptureController::WouldHandleKey(int code, bool pressed) const {
 }
 
 bool CaptureController::DeliverJoystick(const JoystickEvent& event) {
+  const int code = PackJoystickCode(event.control);
+  if (!event.released) {
+    // Presses repeat at every poll: only the first one of a hold starts it.
+    if (joyHeld_.insert(code).second) joyPressedInCapture_.insert(code);
+  } else {
+    joyHeld_.erase(code);
+    if (joyPressedInCapture_.erase(code) == 0) return false;
+  }
   if (!handlers_.joystick) return false;
   std::function<bool(const JoystickEvent&)> handler = handlers_.joystick;
   return handler(event);

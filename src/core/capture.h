@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,13 @@ class CaptureController {
   // What HookKeyDown or HookKeyUp would answer, without changing or running anything: a
   // system-wide hook must answer at once and leave the handlers to the event loop.
   bool WouldHandleKey(int code, bool pressed) const;
+  // A joystick release reaches the handlers only when its press began during the same
+  // capture: a hat let go from a diagonal, or a stick let go one axis after the other, would
+  // otherwise bind the next label with its second half.
   bool DeliverJoystick(const JoystickEvent& event);
+  // A new label or row is under capture: what is held now binds nothing when it is let go.
+  // StartBindingCapture does it; the wizard and the advanced dialog call it for theirs.
+  void NewCapture() { joyPressedInCapture_.clear(); }
 
   // Installs handlers and answers the ones they replace, for their owner to put back.
   CaptureHandlers SetHandlers(CaptureHandlers handlers);
@@ -75,6 +82,9 @@ class CaptureController {
   LabelColor remembered_ = LabelColor::ButtonFace;
   CaptureHandlers handlers_;
   std::vector<std::uint8_t> keys_ = std::vector<std::uint8_t>(65536, 0);
+  // Joystick controls by InputCode: held as the events tell, and pressed since NewCapture.
+  std::set<int> joyHeld_;
+  std::set<int> joyPressedInCapture_;
 };
 
 // The handlers of a target tab.

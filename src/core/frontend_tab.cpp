@@ -136,8 +136,9 @@ bool FrontendTab::LoadFrontendSystem(int index) {
     const IniFile& file = k.global ? grl : rl;
     LauncherLoaded loaded;
     loaded.inFile = file.ValueExists(k.section, k.key);
+    loaded.recorded = programIni.ValueExists("RocketLauncher", entry);
     int code = entry == kRocketLauncherEntries[0] ? ctx_.settings.escKey : 0;
-    if (programIni.ValueExists("RocketLauncher", entry)) {
+    if (loaded.recorded) {
       code = programIni.ReadInteger("RocketLauncher", entry, code);
     } else if (loaded.inFile) {
       // Never set up here: the launcher's own key, when the table names it.
@@ -337,9 +338,6 @@ bool FrontendTab::SaveRocketLauncherBindings(bool takeLabels) {
       FrontendBindings.Set(l.functionName, std::to_string(l.tag));
   Backups backups = MakeBackups();
   return RunSave([&] {
-    IniUpdate programIni(ctx_.paths.programIni);
-    for (const auto& [name, value] : FrontendBindings.entries())
-      programIni.WriteInteger("RocketLauncher", name, StrToIntDef(value, 0));
     backups.BackupFile(GlobalRocketLauncherIniPath());
     backups.BackupFile(RocketLauncherIniPath());
     IniUpdate grl(GlobalRocketLauncherIniPath());
@@ -347,19 +345,54 @@ bool FrontendTab::SaveRocketLauncherBindings(bool takeLabels) {
     for (const auto& [name, value] : FrontendBindings.entries()) {
       LauncherKey k = SplitLauncherEntry(name);
       if (!k.valid) continue;
+      IniUpdate& file = k.global ? grl : rl;
       int code = StrToIntDef(value, 0);
-      // A label left as loaded keeps the launcher's own value, whatever its syntax ("~Esc", a
-      // joystick of its own numbering). The wizard sets every entry itself: all are written.
+      std::string text;
       const LauncherLoaded* loaded = LoadedLauncherEntry(name);
-      if (takeLabels && loaded && loaded->inFile && loaded->code == code) continue;
-      std::string text =
-          code < kJoystickBase ? RocketLauncherKeyToValue(code) : RocketLauncherJoyToValue(code);
-      (k.global ? grl : rl).WriteString(k.section, k.key, text);
+      if (takeLabels && loaded && loaded->code == code && file.ValueExists(k.section, k.key)) {
+        // Unchanged since the load. The launcher's own value stays: one never set up here, or
+        // one in a syntax we do not write ("~Esc"), or one we cannot make without asking. One
+        // of ours is brought up to date: its pad's identifier changed since, or an earlier
+        // save stopped before it reached this file.
+        if (!loaded->recorded) continue;
+        std::optional<std::string> now = QuietLauncherValue(code);
+        if (!now || !OwnLauncherValue(file.ReadString(k.section, k.key, ""))) continue;
+        text = *now;
+      } else {
+        text =
+            code < kJoystickBase ? RocketLauncherKeyToValue(code) : RocketLauncherJoyToValue(code);
+      }
+      file.WriteString(k.section, k.key, text);
     }
-    programIni.Commit();
+    // The launcher's files before our record of them: a save cut in between leaves a record
+    // that the next load shows and the next save writes again.
     grl.Commit();
     rl.Commit();
+    IniUpdate programIni(ctx_.paths.programIni);
+    for (const auto& [name, value] : FrontendBindings.entries())
+      programIni.WriteInteger("RocketLauncher", name, StrToIntDef(value, 0));
+    programIni.Commit();
   });
+}
+
+std::optional<std::string> FrontendTab::QuietLauncherValue(int code) const {
+  if (!IsJoystickCode(code)) return LookupKeyName(ctx_.tables.launcherKeys, code);
+  JoystickControl c = UnpackJoystickCode(code);
+  if (c.kind != JoystickControlKind::Button || c.joystick >= ctx_.joysticks.Count())
+    return std::nullopt;
+  int id = ctx_.joysticks.Records()[static_cast<size_t>(c.joystick)].JoystickId;
+  return std::to_string(id + 1) + "joy" + std::to_string(c.index + 1);
+}
+
+bool FrontendTab::OwnLauncherValue(const std::string& value) const {
+  if (value.empty() || LookupKeyCode(ctx_.tables.launcherKeys, value) != 0) return true;
+  size_t joy = value.find("joy");
+  auto digits = [](std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  };
+  return joy != std::string::npos && digits(std::string_view(value).substr(0, joy)) &&
+         digits(std::string_view(value).substr(joy + 3));
 }
 
 const FrontendTab::LauncherLoaded* FrontendTab::LoadedLauncherEntry(std::string_view name) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,10 +69,16 @@ class FrontendTab : public TargetTab {
   static LauncherKey SplitLauncherEntry(std::string_view name);
   // What a launcher system's load found for each entry, in entry order.
   struct LauncherLoaded {
-    int code = 0;         // the binding shown
-    bool inFile = false;  // the launcher's file has the key
+    int code = 0;           // the binding shown
+    bool inFile = false;    // the launcher's file has the key
+    bool recorded = false;  // ProgramIni has the entry: set up here before
   };
   const LauncherLoaded* LoadedLauncherEntry(std::string_view name) const;
+  // A code's launcher value when it can be made without a question (a key of the table, a
+  // button of an attached pad); none otherwise.
+  std::optional<std::string> QuietLauncherValue(int code) const;
+  // A value in the syntax this program writes: empty, a name of the table, or "<n>joy<b>".
+  bool OwnLauncherValue(const std::string& value) const;
 
   void WriteStartupEntries(IniUpdate& settingsIni);
   void WriteKeymapperEntries(IniUpdate& globalRocketLauncher, IniUpdate& rocketLauncher);

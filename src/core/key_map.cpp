@@ -80,6 +80,12 @@ bool KeyMapper::WouldSendKey(int code) const {
 
 bool KeyMapper::SendMappedKey(int code, bool release) {
   if (!WouldSendKey(code)) return false;
+  // The 500 ms watch is too slow for a held control's repeats: a window that came in front
+  // since must not get the frontend's key.
+  if (!windows_.IsForeground(frontend_)) {
+    SetMapperActive(false);
+    return false;
+  }
   int key = MappedKey(code);
   lastSentKey_ = key;
   auto it = std::find(held_.begin(), held_.end(), key);

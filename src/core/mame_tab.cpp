@@ -290,7 +290,7 @@ bool MameTab::SaveMameBindings(bool takeLabels) {
     return false;
   }
 
-  if (MameCtrlrFile == LayoutFilePath()) {
+  if (MameCtrlrFile == LayoutFilePath() && copyLayoutToGames) {
     MameLayoutJob job;
     job.section = section;
     job.players = players;

@@ -55,6 +55,9 @@ class MameTab : public TargetTab {
   // Where the save of a layout system shows its copy into the games' cfg files (the window's
   // status bar, the wizard's label); without one it works unseen.
   MameLayoutProgress* layoutProgress = nullptr;
+  // Off: a layout system's save writes MameButton.cfg only, not the games' cfg files (the
+  // wizard, when Mame.db cannot be read).
+  bool copyLayoutToGames = true;
   // Mame.db as the layout systems read it, once per run.
   const MameDbCopy& mameDb() const { return mameDb_; }
   // Builds and reads Mame.db for the layout systems now, as their save would; false when it

@@ -230,6 +230,7 @@ void WizardModel::StartCapture(int label) {
   host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
                       "\" pour supprimer l'affectation");
   host_.SetPolling(true);
+  if (route_) route_->NewCapture();
   captureLabel_ = label;
   BindingLabel& l = p->labels[static_cast<size_t>(label)];
   remembered_ = l.color;
@@ -256,7 +257,8 @@ bool WizardModel::JoystickCaptured(const JoystickEvent& event) {
   return Captured(PackJoystickCode(event.control), true);
 }
 
-CaptureHandlers WizardModel::Handlers() {
+CaptureHandlers WizardModel::Handlers(CaptureController& route) {
+  route_ = &route;
   return {[this](int code) { return KeyCaptured(code); },
           [this](const JoystickEvent& e) { return JoystickCaptured(e); },
           [this] { return captureLabel_ >= 0; }};

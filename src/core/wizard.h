@@ -85,8 +85,9 @@ class WizardModel {
   // What the capture route delivers; true when a binding was set.
   bool KeyCaptured(int code);
   bool JoystickCaptured(const JoystickEvent& event);
-  // The handlers the owner installs on the capture route while the wizard is open.
-  CaptureHandlers Handlers();
+  // The handlers the owner installs on route while the wizard is open; each label's capture
+  // then starts a new capture there.
+  CaptureHandlers Handlers(CaptureController& route);
 
   // The choices, as the radio buttons hold them.
   WizardControl control = WizardControl::Borne;
@@ -128,6 +129,7 @@ class WizardModel {
   CaptureHost& host_;
   HookBridge& hook_;
   MessageBoxes& boxes_;
+  CaptureController* route_ = nullptr;
   WizardChecks checks_;
   WizardPages pages_;
   int nbPlayers_;

@@ -134,17 +134,20 @@ class WizardApply {
     const int frontendSelected = t_.frontend.selectedIndex;
 
     if (!MameDefault()) return false;
-    // The five layouts read one Mame.db: when it cannot be built or read, say so once and leave
-    // them as they are, rather than once per layout.
+    // The five layouts read one Mame.db for their copy into the games' cfg files: when it
+    // cannot be built or read, they still go into MameButton.cfg, and that is said once.
     const bool database = t_.mame.EnsureMameDb();
-    for (const char* section : kWizardMameLayouts) {
-      if (!database) {
-        if (MameSystem(section) < 0) return false;
-        failed_.push_back("M.A.M.E. " + std::string(section));
-        continue;
-      }
+    if (!database)
+      t_.boxes.Warning(
+          Ansi("Sans Mame.db, les systèmes default_6 à default_1 sont enregistrés "
+               "dans MameButton.cfg, mais pas copiés dans les fichiers cfg des jeux."));
+    struct CopyToGames {
+      MameTab& mame;
+      ~CopyToGames() { mame.copyLayoutToGames = true; }
+    } copyBack{t_.mame};
+    t_.mame.copyLayoutToGames = database;
+    for (const char* section : kWizardMameLayouts)
       if (!MameLayout(section)) return false;
-    }
     if (!MameNeoGeo()) return false;
     if (!Reload(t_.mame, mameSelected)) return false;
 
@@ -247,15 +250,15 @@ class WizardApply {
     NameValueList& table = t_.mame.MameBindings;
     MameTokens& tokens = t_.tokens;
     int inc = p->tag, dec = s->tag;
-    if (inc < kJoystickBase) {
-      table.Set(name + " INC", tokens.MameKeyToToken(inc));
-      table.Set(name + " DEC", tokens.MameKeyToToken(dec));
-    } else if (IsJoystickCode(inc) && UnpackJoystickCode(inc).kind == JoystickControlKind::Axis) {
+    if (IsJoystickCode(inc) && UnpackJoystickCode(inc).kind == JoystickControlKind::Axis) {
       int whole = inc + 200;  // the same axis without its direction
       table.Set(name, tokens.MameJoyToToken(whole));
     } else {
-      table.Set(name + " INC", tokens.MameJoyToToken(inc));
-      table.Set(name + " DEC", tokens.MameJoyToToken(dec));
+      // Each half by its own kind: Right on a key and Left on a hat is a pair the capture took.
+      table.Set(name + " INC",
+                inc < kJoystickBase ? tokens.MameKeyToToken(inc) : tokens.MameJoyToToken(inc));
+      table.Set(name + " DEC",
+                dec < kJoystickBase ? tokens.MameKeyToToken(dec) : tokens.MameJoyToToken(dec));
     }
   }
 

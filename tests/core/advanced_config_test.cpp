@@ -276,8 +276,15 @@ TEST_F(AdvancedConfigTest, KeysAndJoysticksReachTheDialogWhileItCaptures) {
     EXPECT_TRUE(capture_.HookKeyUp(67));
     EXPECT_EQ(model_.rows[0].code, 67);
     StartCapture(2);
+    capture_.DeliverJoystick(MakeEvent(0, kButton, 2, 0, kPress));
     capture_.DeliverJoystick(Released(0, kButton, 2, 0));
     EXPECT_EQ(model_.rows[2].code, Joy(0, kButton, 0, 2));
+    // A control held while the capture moves to another row binds nothing there.
+    StartCapture(1);
+    capture_.DeliverJoystick(MakeEvent(0, kButton, 3, 0, kPress));
+    StartCapture(0);
+    capture_.DeliverJoystick(Released(0, kButton, 3, 0));
+    ExpectStillCapturing(0, 67);
     return true;
   });
   EXPECT_TRUE(ok);
@@ -314,9 +321,10 @@ TEST_F(AdvancedConfigTest, TheOwnerSequenceAlwaysGivesTheRouteBack) {
     ASSERT_TRUE(capture_.handlers().key);
     EXPECT_FALSE(capture_.handlers().capturing);
     capture_.handlers().key(66);
+    capture_.DeliverJoystick(MakeEvent(0, kButton, 1, 0, kPress));
     capture_.DeliverJoystick(Released(0, kButton, 1, 0));
     EXPECT_EQ(tab.keys, std::vector<int>{66});
-    EXPECT_EQ(tab.joysticks, 1);
+    EXPECT_EQ(tab.joysticks, 2);
     EXPECT_TRUE(keyConverted_.empty());
   }
 }

@@ -331,9 +331,11 @@ TEST_F(FrontendTest, TheLauncherKeepsItsOwnKeysUntilTheyAreChanged) {
   EXPECT_EQ(IniFile(paths_.programIni).ReadString("RocketLauncher", "RL|Pause|Pause_Key", ""),
             "80");
 
-  // A launcher joystick value of its own stays while its label is unchanged.
+  // A launcher joystick value of its own stays while its label is unchanged and this program
+  // has no record of setting it up.
   TempDrives::WriteHostFile(Host(rlPath), rlBefore);
   IniFile(rlPath).WriteString("Pause", "Pause_Key", "3joy2");
+  IniFile(paths_.programIni).DeleteKey("RocketLauncher", "RL|Pause|Pause_Key");
   const std::string rlJoy = ReadWholeFile(rlPath);
   tab_->SystemPicked(1);
   EXPECT_TRUE(Key(4, 65));  // Zoom Out: changed
@@ -354,6 +356,65 @@ TEST_F(FrontendTest, TheLauncherKeepsItsOwnKeysUntilTheyAreChanged) {
   int joy = settings_.escKey;
   EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""),
             tab_->RocketLauncherJoyToValue(joy));
+}
+
+// An unchanged binding whose value changed since the load: a pad's identifier changed in the
+// identifiers dialog, so the same button is another joystick for RocketLauncher.
+TEST_F(FrontendTest, AChangedIdentifierReachesTheLauncherFile) {
+  const std::string rlPath = "D:\\DEVUDED\\RocketLauncher\\Settings\\RocketLauncher.ini";
+  Open(true);
+  tab_->SystemPicked(1);
+  capture_.StartBindingCapture(*tab_, 1);
+  ASSERT_TRUE(tab_->JoystickCaptured(testing::Released(0, testing::kButton, 0, 0)));
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""), "2joy1");
+  joysticks_.Records()[0].JoystickId = 4;  // what the dialog's OK does
+  tab_->SystemPicked(1);
+  EXPECT_EQ(L(1).hint, "J1 Btn 1->5joy1");
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""), "5joy1");
+  // With the pad gone its identifier is unknown: the file keeps what it holds.
+  boxes_.shown.clear();
+  joysticks_.CloseJoysticks();
+  tab_->SystemPicked(1);
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""), "5joy1");
+}
+
+// A launcher save cut between its files (a kill, a file that could not be written) is made
+// whole by the next start's save of the same labels: the launcher's files then hold what the
+// tab shows. The cut is a commit that fails: the files before it are written, the others not,
+// as a kill between two atomic writes leaves them.
+TEST_F(FrontendTest, ALauncherSaveCutBetweenItsFilesHealsAtTheNextSave) {
+  const std::string grl = "D:\\DEVUDED\\RocketLauncher\\Settings\\Global RocketLauncher.ini";
+  const std::string rlPath = "D:\\DEVUDED\\RocketLauncher\\Settings\\RocketLauncher.ini";
+  const std::string grlFirst = ReadWholeFile(grl), rlFirst = ReadWholeFile(rlPath);
+  for (const std::string& cut : {grl, rlPath, paths_.programIni}) {
+    SCOPED_TRACE(cut);
+    Open(true);
+    tab_->SystemPicked(1);
+    ASSERT_TRUE(Key(0, 'W'));  // Exit, in the global file
+    ASSERT_TRUE(Key(1, 'V'));  // Pause, in the other
+    ASSERT_TRUE(tab_->Save(true));
+    ASSERT_TRUE(Key(0, 'X'));
+    ASSERT_TRUE(Key(1, 'Y'));
+    chmod(Host(cut).c_str(), 0444);
+    EXPECT_FALSE(tab_->Save(true));
+    chmod(Host(cut).c_str(), 0644);
+
+    Open(true);  // the next start, and a save of what it shows
+    tab_->SystemPicked(1);
+    ASSERT_TRUE(tab_->Save(true));
+    int exit = L(0).tag, pause = L(1).tag;
+    EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""),
+              tab_->RocketLauncherKeyToValue(exit));
+    EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""),
+              tab_->RocketLauncherKeyToValue(pause));
+
+    IniFile(paths_.programIni).EraseSection("RocketLauncher");
+    WriteWholeFile(grl, grlFirst);
+    WriteWholeFile(rlPath, rlFirst);
+  }
 }
 
 // Counts the files put in place (the last step of every atomic write) in some folders.

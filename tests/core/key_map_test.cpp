@@ -240,6 +240,24 @@ TEST_F(KeyMapTest, SendMappedKeyRules) {
   }
 }
 
+// Another window comes in front between two watches while a control is held: the next key
+// the mapper would send is not sent there, the held one is let go, and polling stops.
+TEST_F(KeyMapTest, EveryKeyIsSentOnlyWhileTheFrontendIsInFront) {
+  LoadLines({{"Start", {kPad0Button2, 125}}, {"Exit", {27, 124}}});
+  Activate();
+  EXPECT_TRUE(mapper_.SendMappedKey(kPad0Button2, false));
+  windows_.foreground = 0x500001;  // no watch since
+  EXPECT_FALSE(mapper_.SendMappedKey(kPad0Button2, false));
+  EXPECT_FALSE(mapper_.SendMappedKey(27, false));
+  EXPECT_EQ(windows_.sent, (std::vector<std::pair<int, bool>>{{125, false}, {125, true}}));
+  EXPECT_EQ(host_.polling.back(), false);
+  EXPECT_EQ(mapper_.state(), KeyMapper::State::Watching);
+  // Back in front: the watch makes it active again.
+  windows_.foreground = windows_.frontend;
+  mapper_.TimerProcessTimer();
+  EXPECT_TRUE(mapper_.SendMappedKey(27, false));
+}
+
 // The hook reports the keys the mapper sends: a replacement is not mapped again, even when the
 // user bound that very key to another function.
 TEST_F(KeyMapTest, TheSentKeyComingBackThroughTheHookPassesUnchanged) {

@@ -311,6 +311,27 @@ TEST_F(TabTest, JoysticksOnReleaseWhileTheTimerRuns) {
   EXPECT_EQ(L(0).hint, "J2 Pov1 S->j11020004");
 }
 
+// The main window takes the capture layer's joystick rule: a control held while the capture
+// moves to another label binds nothing there when it is let go.
+TEST_F(TabTest, AJoystickReleaseBindsOnlyWhatWasPressedDuringTheSameCapture) {
+  tab_->FillSystemList();
+  capture_.SetHandlers(TabCaptureHandlers(*tab_));
+  const JoystickEvent press = testing::MakeEvent(0, testing::kButton, 2, 0, testing::kPress);
+  const JoystickEvent release = testing::Released(0, testing::kButton, 2, 0);
+  capture_.StartBindingCapture(*tab_, 0);
+  capture_.DeliverJoystick(press);
+  capture_.StartBindingCapture(*tab_, 1);
+  capture_.DeliverJoystick(press);  // repeats of the same hold
+  EXPECT_FALSE(capture_.DeliverJoystick(release));
+  EXPECT_EQ(L(1).tag, 0);
+  EXPECT_EQ(capture_.targetLabel(), 1);
+  EXPECT_TRUE(tab_->converted.empty());
+  capture_.DeliverJoystick(press);
+  EXPECT_TRUE(capture_.DeliverJoystick(release));
+  EXPECT_EQ(L(1).tag, PackJoystickCode({0, JoystickControlKind::Button, 0, 2}));
+  EXPECT_EQ(L(0).tag, 0);
+}
+
 TEST_F(TabTest, SystemChangeAsksToSave) {
   tab_->FillSystemList();
   struct Case {

@@ -418,8 +418,14 @@ TEST_F(WizardApplyTest, AStickAxisOnTheRightOrDownDirectionDrivesTheWholeAnalogI
       {"hat", Hat(kCapcom, 1, 2), Hat(kCapcom, 1, 6), Hat(kCapcom, 1, 4), Hat(kCapcom, 1, 0),
        "NONE", "JOYCODE_1_HAT1RIGHT", "JOYCODE_1_HAT1LEFT", "NONE", "JOYCODE_1_HAT1DOWN",
        "JOYCODE_1_HAT1UP"},
+      // Mixed pairs: each half is its own kind.
+      {"keys and hat", 39, Hat(kCapcom, 1, 6), 40, Hat(kCapcom, 1, 0), "NONE", "KEYCODE_RIGHT",
+       "JOYCODE_1_HAT1LEFT", "NONE", "KEYCODE_DOWN", "JOYCODE_1_HAT1UP"},
+      {"buttons and keys", Button(kCapcom, 1, 7), 37, Button(kCapcom, 1, 8), 38, "NONE",
+       "JOYCODE_1_BUTTON7", "KEYCODE_LEFT", "NONE", "JOYCODE_1_BUTTON8", "KEYCODE_UP"},
   };
   for (const Case& c : cases) {
+    boxes_.shown.clear();
     WizardPages pages = AllPages(2);
     LabelIn(pages, "tabCapcom1", "P1_JOYSTICK_RIGHT")->tag = c.right;
     LabelIn(pages, "tabCapcom1", "P1_JOYSTICK_LEFT")->tag = c.left;
@@ -438,6 +444,8 @@ TEST_F(WizardApplyTest, AStickAxisOnTheRightOrDownDirectionDrivesTheWholeAnalogI
       EXPECT_EQ(Seq("default", port, "increment"), c.incV) << c.what << " " << port;
       EXPECT_EQ(Seq("default", port, "decrement"), c.decV) << c.what << " " << port;
     }
+    // Every code was one the capture took: no message at apply.
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{}) << c.what;
     // Player 2 walked its own hat: the two halves.
     EXPECT_EQ(Seq("default", "P2_PADDLE", "increment"), MameHat(kCapcom, 2, "RIGHT")) << c.what;
     EXPECT_EQ(Seq("default", "P2_PADDLE"), "NONE") << c.what;
@@ -670,26 +678,29 @@ TEST_F(WizardApplyTest, ASystemThatDoesNotLoadIsNotWrittenAndTheWarningNamesIt) 
   EXPECT_EQ(RetroArchValue("pcengine", "input_player1_y_btn"), Quoted(0));
 }
 
-TEST_F(WizardApplyTest, AMameDbThatCannotBeBuiltIsSaidOnceAndTheLayoutsAreLeftAsTheyAre) {
+// The natural first use: MAME's listing not made yet. The layouts still go into
+// MameButton.cfg; only their copy into the games' cfg files waits for Mame.db, said once.
+TEST_F(WizardApplyTest, AMameDbThatCannotBeBuiltSkipsOnlyTheCopyIntoTheGamesAndSaysItOnce) {
   Open();
   DeleteFileAt(paths_.settingsDir + "Mame.db");  // and no listing to build it from
-  const bool layouts = FileExists(kLayouts);
-  const std::string before = layouts ? ReadWholeFile(kLayouts) : "";
+  const std::string game = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\sf2.cfg";
+  const std::string gameBefore = ReadWholeFile(game);
   EXPECT_TRUE(Apply(AllPages(2), WizardControl::Borne));
-  std::vector<std::string> errors;
+  std::vector<std::string> errors, warnings;
   for (const auto& b : boxes_.shown)
-    if (b.kind == MsgKind::Error) errors.push_back(b.text);
+    (b.kind == MsgKind::Error ? errors : warnings).push_back(b.text);
   // Once for the build, once for the read: not once per layout.
   EXPECT_LE(errors.size(), 2u);
   for (const std::string& e : errors) EXPECT_NE(e.find("Mame"), std::string::npos) << e;
-  EXPECT_EQ(boxes_.shown.back().text,
-            Ansi("Ces enregistrements ont échoué : M.A.M.E. default_6, M.A.M.E. default_4, "
-                 "M.A.M.E. default_3, M.A.M.E. default_2, M.A.M.E. default_1"));
-  EXPECT_EQ(FileExists(kLayouts), layouts);
-  if (layouts) {
-    EXPECT_EQ(ReadWholeFile(kLayouts), before);
-  }
-  // The other systems are written all the same.
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          Ansi("Sans Mame.db, les systèmes default_6 à default_1 sont "
+                               "enregistrés dans MameButton.cfg, mais pas copiés dans les "
+                               "fichiers cfg des jeux.")});
+  for (const char* section : {"default_6", "default_4", "default_3", "default_2", "default_1"})
+    EXPECT_EQ(Seq(section, "P2_BUTTON1"), MameButton(kCapcom, 2, 1)) << section;
+  EXPECT_EQ(Seq("default_4", "P1_BUTTON3"), MameButton(kCapcom, 1, 4));
+  EXPECT_EQ(ReadWholeFile(game), gameBefore);
+  EXPECT_TRUE(mame_->copyLayoutToGames);  // a later save of a layout copies again
   EXPECT_NE(Seq("neogeo", "P1_BUTTON1"), "-");
   EXPECT_EQ(RetroArchValue("pcengine", "input_player1_y_btn"), Quoted(0));
 }

@@ -414,6 +414,78 @@ TEST_F(WizardModelTest, JoysticksCountOnReleaseAndOnlyInRemapMode) {
   }
 }
 
+// A hand lets go of a diagonal or of two controls a little apart: the first release binds the
+// label, the rest lands in the next label's capture, which opens at once, and must bind nothing.
+// Through the real route: a pad read by the joystick list, its events through the capture layer.
+TEST_F(WizardModelTest, OneJoystickGestureBindsOneLabel) {
+  using testing::ScriptedBackend;
+  using testing::ScriptedDevice;
+  struct Poll {
+    std::vector<int> axes;
+    std::vector<std::uint8_t> buttons;
+    int hat;
+  };
+  const int kNorthEast = 4500, kNorth = 0, kCentre = kHatCentred, kMax = 32767;
+  struct Case {
+    const char* gesture;
+    std::vector<Poll> polls;
+    JoystickControl bound;  // what label 0 takes
+  };
+  const Case cases[] = {
+      {"diagonal hat let go at once",
+       {{{0, 0}, {0, 0}, kNorthEast}, {{0, 0}, {0, 0}, kCentre}},
+       {0, JoystickControlKind::Hat, 0, 0}},
+      {"diagonal hat let go through north",
+       {{{0, 0}, {0, 0}, kNorthEast}, {{0, 0}, {0, 0}, kNorth}, {{0, 0}, {0, 0}, kCentre}},
+       {0, JoystickControlKind::Hat, 0, 2}},
+      {"stick let go on Y before X",
+       {{{kMax, -kMax}, {0, 0}, kCentre},
+        {{kMax, -kMax}, {0, 0}, kCentre},
+        {{kMax, 0}, {0, 0}, kCentre},
+        {{kMax, 0}, {0, 0}, kCentre},
+        {{0, 0}, {0, 0}, kCentre}},
+       {0, JoystickControlKind::Axis, 1, 1}},
+      {"two buttons let go in one poll",
+       {{{0, 0}, {1, 1}, kCentre}, {{0, 0}, {0, 0}, kCentre}},
+       {0, JoystickControlKind::Button, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gesture);
+    Open(1);
+    testing::FakeCaptureHost mainHost;
+    int clearKey = kEsc;
+    CaptureController capture(mainHost, clearKey);
+    CaptureHandlerScope route(capture, model_->Handlers(capture));
+    Walk(Control::Borne, Speed::HyperRapide);
+    ASSERT_TRUE(Key(kEsc));  // the clear key; the gesture goes to "Start"
+    WizardPage& page = *model_->pages().Find("tabhyperspin1");
+    ScriptedBackend backend;
+    ScriptedDevice* pad =
+        backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{0, 1}, 2, 1));
+    testing::MemoryRegistry registry;
+    JoystickList list;
+    list.OpenJoysticks(backend, registry, false);
+    list.OnJoystickEvent = [&capture](const JoystickEvent& e) {
+      return capture.DeliverJoystick(e);
+    };
+    for (const Poll& p : c.polls) {
+      pad->next.axes = p.axes;
+      pad->next.buttons = p.buttons;
+      pad->next.hats = {p.hat};
+      list.PollJoysticks();
+    }
+    EXPECT_EQ(page.labels[1].tag, PackJoystickCode(c.bound));
+    EXPECT_EQ(model_->captureLabel(), 2);
+    EXPECT_TRUE(page.labels[2].pending);
+    // A new press and release binds the label under capture.
+    pad->next.buttons = {0, 1};
+    list.PollJoysticks();
+    pad->next.buttons = {0, 0};
+    list.PollJoysticks();
+    EXPECT_EQ(page.labels[2].tag, PackJoystickCode({0, JoystickControlKind::Button, 0, 1}));
+  }
+}
+
 TEST_F(WizardModelTest, ChecksByPageWithTheirOrderAndTheirMessagesOnlyCases) {
   struct Case {
     std::string page;  // the page the capture happens on

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -173,6 +175,43 @@ TEST_F(WizardDialogTest, LooksAsDrawnAndWalksWithKeysAndAPadThenFermerWritesNoth
   EXPECT_TRUE(route.key);
   EXPECT_EQ(Snapshot(drives_.root()), before);
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+}
+
+// How many pixels of what a label draws stand out from its background (its first pixel).
+int Ink(QLabel& label) {
+  const QImage image = label.grab().toImage();
+  const int background = qGray(image.pixel(0, 0));
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (std::abs(qGray(image.pixel(x, y)) - background) > 30) ++ink;
+  return ink;
+}
+// What the label draws with its font against the same text in the regular face.
+void ExpectDrawnBold(QLabel& label) {
+  ASSERT_FALSE(label.text().isEmpty()) << label.objectName().toStdString();
+  const QFont font = label.font();
+  const int bold = Ink(label);
+  QFont regular = font;
+  regular.setBold(false);
+  label.setFont(regular);
+  const int thin = Ink(label);
+  label.setFont(font);
+  EXPECT_GT(bold, thin * 6 / 5) << label.text().toStdString() << ": " << bold << " against " << thin
+                                << " pixels in the regular face";
+}
+
+TEST_F(WizardDialogTest, LabelsAndStatusLineAreDrawnBold) {
+  Open();
+  ASSERT_TRUE(Run([&](TFAssistant& d) {
+    QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
+    QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
+    std::vector<BindingLabelWidget*> labels = Labels(d);
+    ASSERT_GE(labels.size(), 2u);
+    ExpectDrawnBold(*d.lblStatus);  // the capture's prompt
+    ExpectDrawnBold(*labels[0]);    // under capture
+    ExpectDrawnBold(*labels[1]);    // waiting for its turn
+  }));
 }
 
 TEST_F(WizardDialogTest, TheLastPageShowsTerminer) {

@@ -192,6 +192,45 @@ INSTANTIATE_TEST_SUITE_P(Desktops, KeyMapperEndToEnd,
                            return name + (info.param.frontendClass[0] == 'T' ? "Native" : "Wine");
                          });
 
+// The frontend hides its window (withdrawn, not minimised) and shows it again; the pad is
+// unplugged and plugged back. The mapper stays for as long as the frontend runs, and the pad
+// drives it again under its joystick number.
+class KeyMapperComebacks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeyMapperComebacks, AHiddenFrontendAndAPadPluggedBack) {
+  XServer x(GetParam());
+  ASSERT_TRUE(x.ok()) << "no Xvfb (or no icewm)";
+  StandIn front(x, "hyperspin.exe");
+  StandIn other(x, "OtherProgram");  // the window manager lists some window all along
+  ASSERT_TRUE(front.Ready() && other.Ready());
+  ASSERT_TRUE(front.Focus());
+  MapperRun run(x, kProgramIni);
+  run.Start();
+  ASSERT_TRUE(WaitUntil([&] { return x.MapperRunning(); }, 20000)) << run.ErrorOutput();
+  PressUntilReceived(run, front, "F14");
+
+  ASSERT_TRUE(front.Hide());
+  std::this_thread::sleep_for(1500ms);  // three looks of the mapper
+  EXPECT_TRUE(run.process().Running()) << "the mapper ended with the frontend hidden";
+  ASSERT_TRUE(front.Show());
+  ASSERT_TRUE(front.Focus());
+  PressUntilReceived(run, front, "F14");
+
+  run.Pad("unplug 0 0");
+  std::this_thread::sleep_for(500ms);
+  run.Pad("plug 0 0");
+  PressUntilReceived(run, front, "F14");
+
+  front.Quit();
+  int status = 0;
+  EXPECT_TRUE(Exited(run.process(), status, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KeyMapperComebacks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Icewm" : "NoWm");
+                         });
+
 TEST(KeyMapperLifecycle, AMapperStartedBeforeTheFrontendWaitsForIt) {
   XServer x(false);
   ASSERT_TRUE(x.ok());

@@ -278,6 +278,23 @@ std::vector<XServer::Box> XServer::WindowsOfClass(const std::string& cls) {
   return found;
 }
 
+XServer::Box XServer::FrameOf(unsigned long window) {
+  Display* d = D(connection_);
+  Window w = window;
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    w = parent;
+  }
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, w, &a);
+  return {w, a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
 void XServer::Click(int x, int y, int button) {
   Display* d = D(connection_);
   XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
@@ -316,8 +333,11 @@ void StandIn::Read() {
     long long t = 0;
     if (line == "focus") {
       focused_ = true;
+    } else if (line == "hidden") {
+      hidden_ = true;
     } else if (std::sscanf(line.c_str(), "ready %lu", &a) == 1) {
       window_ = a;
+      mapped_ = true;
     } else if (std::sscanf(line.c_str(), "%15s %lu %63s %lld", kind, &a, sym, &t) == 4) {
       keys.push_back({std::strcmp(kind, "press") == 0, static_cast<int>(a), sym, t});
     }
@@ -331,6 +351,28 @@ bool StandIn::Focus() {
       [this] {
         Read();
         return focused_;
+      },
+      5000);
+}
+
+bool StandIn::Hide() {
+  hidden_ = false;
+  child_->WriteLine("hide");
+  return WaitUntil(
+      [this] {
+        Read();
+        return hidden_;
+      },
+      5000);
+}
+
+bool StandIn::Show() {
+  mapped_ = false;
+  child_->WriteLine("show");
+  return WaitUntil(
+      [this] {
+        Read();
+        return mapped_;
       },
       5000);
 }
@@ -373,7 +415,7 @@ MapperRun::~MapperRun() {
   if (padFd_ >= 0) close(padFd_);
 }
 
-void MapperRun::Start(bool withDisplay) {
+void MapperRun::Start(bool withDisplay, bool mapper) {
   std::vector<std::string> env = x_.Environment();
   if (!withDisplay)
     std::erase_if(env, [](const std::string& v) { return v.rfind("DISPLAY=", 0) == 0; });
@@ -383,7 +425,9 @@ void MapperRun::Start(bool withDisplay) {
   SetVariable(env, "STICKWELL_TEST_PAD", fifo_);
   std::string err = drives_.root() + "/stderr" + std::to_string(processes_.size());
   processes_.push_back(
-      std::make_unique<Child>(std::vector<std::string>{dir_ + "/Stickwell", "-remap"}, env, err));
+      std::make_unique<Child>(mapper ? std::vector<std::string>{dir_ + "/Stickwell", "-remap"}
+                                     : std::vector<std::string>{dir_ + "/Stickwell"},
+                              env, err));
 }
 
 void MapperRun::Pad(const std::string& command) {

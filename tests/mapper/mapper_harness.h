@@ -71,6 +71,9 @@ class XServer {
     int x, y, width, height;
   };
   std::vector<Box> WindowsOfClass(const std::string& cls);
+  // What the user sees of a top-level window: its window manager's frame, or the window
+  // itself where there is none.
+  Box FrameOf(unsigned long window);
   void Click(int x, int y, int button);
   void FocusWindow(unsigned long window);
   // A PNG of the screen (ImageMagick's import); false when it could not be made.
@@ -98,6 +101,9 @@ class StandIn {
   // Brings it in front and waits until it has the focus.
   bool Focus();
   void Quit() { child_->WriteLine("quit"); }
+  // Withdraws the window (hidden, not minimised), or maps it again; true once done.
+  bool Hide();
+  bool Show();
   void Read();
   std::vector<Key> keys;
   void Clear() {
@@ -111,6 +117,7 @@ class StandIn {
   std::unique_ptr<Child> child_;
   unsigned long window_ = 0;
   bool focused_ = false;
+  bool hidden_ = false, mapped_ = false;
 };
 
 // The real program with -remap on a copy of the sample box.
@@ -120,8 +127,8 @@ class MapperRun {
   MapperRun(XServer& x, const std::string& programIni);
   ~MapperRun();
   // Starts the program (again); the one before keeps running. Without a display: no DISPLAY
-  // in its environment.
-  void Start(bool withDisplay = true);
+  // in its environment. mapper false: the configuration window instead.
+  void Start(bool withDisplay = true, bool mapper = true);
   Child& process() { return *processes_.back(); }
   Child& process(size_t i) { return *processes_[i]; }
   // Drives the virtual pad: "button 0 1", "axis 1 -32768", ...
@@ -140,6 +147,6 @@ class MapperRun {
 };
 
 // Evdev X key codes of the keys the tests type.
-inline constexpr int kXDown = 116, kXReturn = 36;
+inline constexpr int kXDown = 116, kXReturn = 36, kXRight = 114;
 
 }  // namespace stickwell::testing

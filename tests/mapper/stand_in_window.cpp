@@ -1,6 +1,7 @@
 // A stand-in for the frontend's window: an X window of the given class that reports each key it
 // receives on its standard output, "press <keycode> <key symbol> <monotonic µs>" or "release ...".
-// Lines on its standard input: "focus" brings it in front, "quit" (or the end of input) closes it.
+// Lines on its standard input: "focus" brings it in front, "hide" withdraws it (as a program
+// hides its window, not minimised), "show" maps it again, "quit" (or the end of input) closes it.
 //
 //   mapper_stand_in [class] [title] [ime]    class "ThunderRT6FormDC" by default
 #include <X11/XKBlib.h>
@@ -120,6 +121,13 @@ int main(int argc, char** argv) {
             usleep(10000);
           }
         }
+        if (line == "hide") {
+          XWithdrawWindow(d, w, DefaultScreen(d));
+          XSync(d, False);
+          std::printf("hidden\n");
+          std::fflush(stdout);
+        }
+        if (line == "show") XMapWindow(d, w);  // "ready" again once mapped
         if (line == "quit") quit = true;
       }
       if (quit) break;

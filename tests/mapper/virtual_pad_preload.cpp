@@ -1,7 +1,8 @@
 // Preloaded into the real program (LD_PRELOAD) by the key mapper's end-to-end tests: when the
 // program starts SDL's joysticks, an SDL virtual pad is attached, so the program finds it as it
 // would find a real one. The test drives it through the FIFO named by $STICKWELL_TEST_PAD, one
-// command a line: "button <i> <0|1>", "axis <i> <value>", "hat <i> <value>".
+// command a line: "button <i> <0|1>", "axis <i> <value>", "hat <i> <value>", and "unplug 0 0" /
+// "plug 0 0" to take the pad away and attach it again, as a hand pulls the cable out and back.
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -19,6 +20,21 @@ std::mutex g_lock;
 SDL_Joystick* g_pad = nullptr;
 bool g_started = false;
 
+void AttachPad();
+
+void Unplug() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!g_pad) return;
+  SDL_JoystickID id = SDL_JoystickInstanceID(g_pad);
+  SDL_JoystickClose(g_pad);
+  g_pad = nullptr;
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+      SDL_JoystickDetachVirtual(i);
+      break;
+    }
+}
+
 void ReadCommands(std::string fifo) {
   std::ifstream in(fifo);
   std::string line;
@@ -27,6 +43,14 @@ void ReadCommands(std::string fifo) {
     std::string what;
     int index = 0, value = 0;
     if (!(words >> what >> index >> value)) continue;
+    if (what == "unplug") {
+      Unplug();
+      continue;
+    }
+    if (what == "plug") {
+      AttachPad();
+      continue;
+    }
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_pad) continue;
     if (what == "button")

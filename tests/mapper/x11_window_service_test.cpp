@@ -70,6 +70,35 @@ TEST_P(X11ServiceTest, TheShownWindowOfTheClassIsTheFrontends) {
   EXPECT_TRUE(WaitUntil([&] { return service_->FindFrontendWindow() == front.window(); }, 3000));
 }
 
+// A frontend that hides its window (withdrawn, not minimised) still runs: FindWindow finds
+// hidden windows, and so must this, with a window manager (which stops listing it) or without.
+TEST_P(X11ServiceTest, AWithdrawnFrontendWindowIsStillFound) {
+  StandIn other(x_, "OtherProgram");
+  StandIn front(x_, "hyperspin.exe");
+  ASSERT_TRUE(other.Ready() && front.Ready());
+  ASSERT_TRUE(WaitUntil([&] { return service_->FindFrontendWindow() == front.window(); }, 3000));
+  ASSERT_TRUE(front.Hide());
+  std::this_thread::sleep_for(300ms);  // the window manager lets go of it meanwhile
+  EXPECT_EQ(service_->FindFrontendWindow(), front.window());
+  ASSERT_TRUE(front.Show());
+  EXPECT_TRUE(WaitUntil([&] { return service_->FindFrontendWindow() == front.window(); }, 3000));
+  front.Quit();
+  EXPECT_TRUE(WaitUntil([&] { return service_->FindFrontendWindow() == 0; }, 3000));
+}
+
+// The check made before every key: the window in front, as ForegroundWindow tells it.
+TEST_P(X11ServiceTest, IsForegroundFollowsTheFocus) {
+  StandIn other(x_, "OtherProgram");
+  StandIn front(x_, "hyperspin.exe");
+  ASSERT_TRUE(other.Ready() && front.Ready());
+  ASSERT_TRUE(front.Focus());
+  ASSERT_TRUE(WaitUntil([&] { return service_->ForegroundWindow() == front.window(); }, 3000));
+  EXPECT_TRUE(service_->IsForeground(front.window()));
+  ASSERT_TRUE(other.Focus());
+  EXPECT_TRUE(WaitUntil([&] { return !service_->IsForeground(front.window()); }, 3000));
+  EXPECT_TRUE(service_->IsForeground(other.window()));
+}
+
 TEST_P(X11ServiceTest, KeysAreTypedOnTheKeysOfTheLayout) {
   StandIn front(x_, "ThunderRT6FormDC");
   ASSERT_TRUE(front.Ready());

@@ -102,6 +102,32 @@ TEST_F(SdlTest, VirtualPadsThroughTheRealBackend) {
   EXPECT_EQ(Poll(), std::vector<Ev>{});
 }
 
+// A pad unplugged and plugged back is read again under its joystick number; a pad of
+// another model plugged meanwhile does not take its place, nor does the other pad of its model.
+TEST_F(SdlTest, APadPluggedBackIsReadAgainUnderItsNumber) {
+  Attach("Virtual Pad", 0x045E, 0x028E, 2, 4, 1);
+  SDL_Joystick* second = Attach("Virtual Pad", 0x045E, 0x028E, 2, 4, 1);
+  Open();
+  ASSERT_EQ(list_.Count(), 2);
+  SDL_JoystickClose(handles_[0]);
+  handles_.erase(handles_.begin());
+  ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0) << SDL_GetError();
+  EXPECT_EQ(Poll(), std::vector<Ev>{});
+  SDL_Joystick* other = Attach("Other Pad", 0x0079, 0x0006, 2, 4, 1);
+  SDL_JoystickSetVirtualButton(other, 1, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(second, 2, SDL_PRESSED);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{1, testing::kButton, 2, 0, testing::kPress}}));
+
+  SDL_Joystick* back = Attach("Virtual Pad", 0x045E, 0x028E, 2, 4, 1);
+  SDL_JoystickSetVirtualButton(back, 3, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(second, 2, SDL_RELEASED);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kButton, 3, 0, testing::kPress},
+                                     {1, testing::kButton, 2, 0, testing::kRelease}}));
+  SDL_JoystickSetVirtualButton(back, 3, SDL_RELEASED);
+  EXPECT_EQ(Poll(), (std::vector<Ev>{{0, testing::kButton, 3, 0, testing::kRelease}}));
+  EXPECT_EQ(list_.Count(), 2);
+}
+
 TEST_F(SdlTest, AccentedNamesAreKeptInTheProgramsCodePage) {
   Attach("Manette é", 0x0079, 0x0006, 2, 4, 0);  // SDL names devices in UTF-8
   Open();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "forms/main/window_placement.h"
 #include "platform/qt/codec.h"
 
 namespace stickwell {
@@ -149,7 +150,7 @@ TFJoyId::TFJoyId(QWidget* parent, Registry& registry, JoystickList& joysticks, M
   setWindowTitle(QStringLiteral("ID des joysticks  "));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(kWidth, kHeight);  // with a parent, QDialog centres itself over its window
+  setFixedSize(kWidth, kHeight);
 
   SG = new QTableWidget(0, kColumnCount, this);
   SG->setObjectName(QStringLiteral("SG"));
@@ -253,6 +254,11 @@ void TFJoyId::PlaceUpDown() {
                cell.top() + (cell.height() - UpDown->height()) / 2 + 2);
   UpDown->show();
   UpDown->raise();
+}
+
+void TFJoyId::showEvent(QShowEvent* event) {
+  CentreOverOwner(*this);
+  QDialog::showEvent(event);
 }
 
 void TFJoyId::resizeEvent(QResizeEvent* event) {

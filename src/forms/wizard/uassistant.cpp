@@ -19,6 +19,7 @@
 #include "core/wizard_apply.h"
 #include "forms/main/picture_area.h"
 #include "forms/main/umain.h"
+#include "forms/main/window_placement.h"
 #include "platform/qt/codec.h"
 
 namespace stickwell {
@@ -187,7 +188,8 @@ void TFAssistant::FormCreate() {
 
   model_->changed = [this] { Refresh(); };
   // The capture route is the wizard's while it is open; the scope gives it back.
-  route_ = std::make_unique<CaptureHandlerScope>(main_.capture(), model_->Handlers());
+  route_ =
+      std::make_unique<CaptureHandlerScope>(main_.capture(), model_->Handlers(main_.capture()));
   Refresh();
 
   if (!unreadable.empty()) {
@@ -286,6 +288,11 @@ void TFAssistant::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void TFAssistant::showEvent(QShowEvent* event) {
+  CentreOverOwner(*this);
+  QDialog::showEvent(event);
 }
 
 void TFAssistant::done(int result) {

@@ -67,7 +67,6 @@ class TFAssistant : public QDialog, public CaptureHost, public MameLayoutProgres
   // Closing by any way ends a capture in progress and gives the capture route back.
   void done(int result) override;
 
-
   QTabWidget* PageControl = nullptr;
   QWidget* tabControl = nullptr;
   QWidget* tabConfig = nullptr;
@@ -94,6 +93,7 @@ class TFAssistant : public QDialog, public CaptureHost, public MameLayoutProgres
   // Escape is the usual clear key: pressed when no label waits, it must not close the wizard
   // and lose every capture. "Fermer" and the close box close it.
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void FormCreate();

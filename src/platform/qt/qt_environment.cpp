@@ -39,12 +39,18 @@ class WindowsMetricsStyle : public QProxyStyle {
 void SetUpQtEnvironment(QApplication& app) {
   for (const char* dir : {"/usr/share/wine/fonts", "/usr/share/fonts/truetype/wine"}) {
     QDir d(QString::fromLatin1(dir));
-    for (const QString& f : d.entryList({QStringLiteral("tahoma*.ttf")}, QDir::Files))
+    // The regular face only: Wine's bold outlines are as thin as the regular ones, so bold
+    // italic (the wizard's labels) would draw thin; emboldened by Qt, every bold shows.
+    for (const QString& f : d.entryList({QStringLiteral("tahoma.ttf")}, QDir::Files))
       QFontDatabase::addApplicationFont(d.filePath(f));
   }
   QApplication::setStyle(new WindowsMetricsStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);  // 8 points at 96 dpi, the size the layouts were drawn for
+  // Wine's Tahoma holds bitmaps drawn for these sizes; its outlines are rough. Without
+  // antialiasing FreeType takes the bitmaps, and full hinting gives their whole-pixel advances.
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferFullHinting);
   QApplication::setFont(font);
 
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));

@@ -4,12 +4,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "common/text.h"
 
 namespace stickwell {
 
+struct SdlJoystickBackend::Subsystem {
+  ~Subsystem() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
+  // The SDL devices our devices read: a pad that comes back is taken by one device only.
+  std::set<SDL_JoystickID> held;
+};
+
 namespace {
+
+using Subsystem = SdlJoystickBackend::Subsystem;
 
 std::string Hex4(Uint16 v) {
   char buf[8];
@@ -42,12 +51,15 @@ int HatAngle(Uint8 hat) {
 
 class SdlDevice : public JoystickDevice {
  public:
-  SdlDevice(SDL_Joystick* js, std::shared_ptr<void> subsystem)
+  SdlDevice(SDL_Joystick* js, std::shared_ptr<Subsystem> subsystem)
       : js_(js), subsystem_(std::move(subsystem)) {
+    subsystem_->held.insert(SDL_JoystickInstanceID(js));
     // SDL names devices in UTF-8; the registry and the windows hold Windows-1252.
     name_ = Utf8ToCp1252(SDL_JoystickName(js) ? SDL_JoystickName(js) : "");
-    vendor_ = Hex4(SDL_JoystickGetVendor(js));
-    product_ = Hex4(SDL_JoystickGetProduct(js));
+    vendorNumber_ = SDL_JoystickGetVendor(js);
+    productNumber_ = SDL_JoystickGetProduct(js);
+    vendor_ = Hex4(vendorNumber_);
+    product_ = Hex4(productNumber_);
     // SDL numbers axes in the order the system's driver does, which is the order RetroArch's
     // and MAME's own Linux drivers use; axes past the table share its last index.
     int axes = std::max(0, SDL_JoystickNumAxes(js));
@@ -65,7 +77,10 @@ class SdlDevice : public JoystickDevice {
     state_.buttons.assign(static_cast<size_t>(buttons_), 0);
     state_.hats.assign(static_cast<size_t>(std::min(hats_, kMaxHats)), kHatCentred);
   }
-  ~SdlDevice() override { SDL_JoystickClose(js_); }
+  ~SdlDevice() override {
+    subsystem_->held.erase(SDL_JoystickInstanceID(js_));
+    SDL_JoystickClose(js_);
+  }
 
   std::string Name() const override { return name_; }
   std::string VendorId() const override { return vendor_; }
@@ -76,7 +91,8 @@ class SdlDevice : public JoystickDevice {
   const JoystickState& State() const override { return state_; }
 
   bool Read() override {
-    if (!SDL_JoystickGetAttached(js_)) return false;  // unplugged: the list releases its controls
+    // Unplugged: the list releases its controls until the pad comes back.
+    if (!SDL_JoystickGetAttached(js_) && !Reacquire()) return false;
     for (size_t i = 0; i < state_.axes.size(); ++i) {
       int v = SDL_JoystickGetAxis(js_, static_cast<int>(i));
       state_.axes[i] = halfAxis_[i] ? (v + 32768) / 2 : v;
@@ -89,9 +105,38 @@ class SdlDevice : public JoystickDevice {
   }
 
  private:
+  // Opens the first attached pad of this model (name, numbers, controls) that no device of
+  // ours reads: the one unplugged, plugged back. SDL gives it a new instance.
+  bool Reacquire() {
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+      SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+      if (id < 0 || subsystem_->held.count(id) || SDL_JoystickGetDeviceVendor(i) != vendorNumber_ ||
+          SDL_JoystickGetDeviceProduct(i) != productNumber_)
+        continue;
+      SDL_Joystick* js = SDL_JoystickOpen(i);
+      if (!js) continue;
+      const char* name = SDL_JoystickName(js);
+      if (Utf8ToCp1252(name ? name : "") != name_ ||
+          SDL_JoystickNumAxes(js) != static_cast<int>(axisIndexes_.size()) ||
+          std::min(std::max(0, SDL_JoystickNumButtons(js)), kMaxButtons) != buttons_ ||
+          std::max(0, SDL_JoystickNumHats(js)) != hats_) {
+        SDL_JoystickClose(js);
+        continue;
+      }
+      subsystem_->held.erase(SDL_JoystickInstanceID(js_));
+      SDL_JoystickClose(js_);
+      js_ = js;
+      subsystem_->held.insert(id);
+      return true;
+    }
+    return false;
+  }
+
   SDL_Joystick* js_;
-  std::shared_ptr<void> subsystem_;  // released after the joystick is closed
+  std::shared_ptr<Subsystem> subsystem_;  // released after the joystick is closed
   std::string name_, vendor_, product_;
+  Uint16 vendorNumber_ = 0, productNumber_ = 0;
   std::vector<int> axisIndexes_;
   std::vector<bool> halfAxis_;
   int buttons_ = 0;
@@ -107,11 +152,8 @@ SdlJoystickBackend::SdlJoystickBackend() {
   // SDL would otherwise take SIGINT and SIGTERM for an event nobody reads, and the program
   // could no longer be ended by the system.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  struct Guard {
-    ~Guard() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
-  };
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
-  subsystem_ = std::make_shared<Guard>();
+  subsystem_ = std::make_shared<Subsystem>();
   // Nobody reads SDL's event queue: states come from SDL_JoystickUpdate, an unplugged pad from
   // SDL_JoystickGetAttached and new pads from the next enumeration. Left on, every move would
   // queue an event until SDL finds its queue full.

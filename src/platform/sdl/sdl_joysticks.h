@@ -15,13 +15,17 @@ class SdlJoystickBackend : public JoystickBackend {
   SdlJoystickBackend& operator=(const SdlJoystickBackend&) = delete;
 
   // Every attached controller, in SDL's order; empty when SDL cannot start or any device
-  // fails to open.
+  // fails to open. A device unplugged later takes up the first pad of its model that comes
+  // back, so it keeps its place in the list (and its joystick number).
   std::vector<std::unique_ptr<JoystickDevice>> Enumerate() override;
   void Update() override;
 
+  // SDL's joystick subsystem and what the devices share.
+  struct Subsystem;
+
  private:
-  // SDL's joystick subsystem, kept up by the backend and by every device it opened.
-  std::shared_ptr<void> subsystem_;
+  // Kept up by the backend and by every device it opened.
+  std::shared_ptr<Subsystem> subsystem_;
 };
 
 }  // namespace stickwell

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text.h"
@@ -186,22 +187,27 @@ WindowHandle X11WindowService::FindFrontendWindow() {
     std::vector<Window> reversed(candidates.rbegin(), candidates.rend());
     candidates = std::move(reversed);
   }
-  if (candidates.empty()) {
+  // The manager lists only the windows it manages: a withdrawn (hidden) frontend window is
+  // back among the root's children, and the frontend still runs.
+  {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
     // Wine gives every window of a program its class, hidden ones too (its "Default IME"
     // window is never mapped): shown windows come first.
-    std::vector<Window> hidden;
+    std::vector<Window> shown, hidden;
     for (unsigned int i = n; i-- > 0;) {
       XWindowAttributes a;
       // Menus and tooltips are no top-level client windows.
       if (!XGetWindowAttributes(d, children[i], &a) || a.override_redirect) continue;
       unsigned long client = ClientWindow(children[i], 3);
-      (a.map_state == IsViewable ? candidates : hidden).push_back(client ? client : children[i]);
+      Window w = client ? client : children[i];
+      if (std::find(candidates.begin(), candidates.end(), w) == candidates.end())
+        (a.map_state == IsViewable ? shown : hidden).push_back(w);
     }
     if (children) XFree(children);
+    candidates.insert(candidates.end(), shown.begin(), shown.end());
     candidates.insert(candidates.end(), hidden.begin(), hidden.end());
   }
   for (Window w : candidates) {
@@ -221,7 +227,8 @@ WindowHandle X11WindowService::ForegroundWindow() {
   Display* d = D(display_);
   ErrorTrap trap(d);
   Window root = DefaultRootWindow(d);
-  if (EwmhManagerRunning(d)) {
+  windowManager_ = EwmhManagerRunning(d);
+  if (windowManager_) {
     bool present = false;
     Window active = WindowProperty(d, root, "_NET_ACTIVE_WINDOW", &present);
     if (present) return active;
@@ -248,6 +255,18 @@ WindowHandle X11WindowService::ForegroundWindow() {
     w = parent;
   }
   return 0;
+}
+
+bool X11WindowService::IsForeground(WindowHandle window) {
+  if (!display_) return false;
+  if (windowManager_) {
+    // The root window never goes away: no error to trap, one round trip.
+    bool present = false;
+    Window active =
+        WindowProperty(D(display_), DefaultRootWindow(D(display_)), "_NET_ACTIVE_WINDOW", &present);
+    if (present) return active == window;
+  }
+  return ForegroundWindow() == window;
 }
 
 int X11WindowService::SpareKeycode() {

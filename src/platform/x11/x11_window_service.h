@@ -2,7 +2,8 @@
 // Windows class to X: it names WM_CLASS after the program's file ("hyperspin.exe"). So the
 // frontend's window is a top-level client window whose WM_CLASS is "ThunderRT6FormDC" (the
 // Windows class, as a native stand-in gives it) or the frontend program's file name, either
-// compared without regard to case. Keys are sent with XTest at the key the user's layout
+// compared without regard to case; hidden (withdrawn) windows count, as FindWindow finds them.
+// Keys are sent with XTest at the key the user's layout
 // puts the virtual key on; F13 to F24 at a key carrying their symbol.
 #pragma once
 
@@ -32,6 +33,8 @@ class X11WindowService : public WindowService {
   // _NET_ACTIVE_WINDOW where a running window manager keeps it, else the top-level client
   // window holding the input focus.
   WindowHandle ForegroundWindow() override;
+  // One read of _NET_ACTIVE_WINDOW when the last ForegroundWindow found a window manager.
+  bool IsForeground(WindowHandle window) override;
   // Nothing: see the README (no X message reaches a Wine window's message queue, and the
   // frontend is already the active window whenever this is asked).
   void ActivateFrontend(WindowHandle) override {}
@@ -60,7 +63,8 @@ class X11WindowService : public WindowService {
   KeyboardLayouts& layouts_;
   std::string frontendProgram_;
   void* display_ = nullptr;
-  unsigned long owner_ = 0;  // the window holding the selection
+  bool windowManager_ = false;  // as the last ForegroundWindow found it
+  unsigned long owner_ = 0;     // the window holding the selection
   // Spare keys given a symbol (key code, symbol), given back at the end.
   std::vector<std::pair<int, unsigned long>> bound_;
 };
