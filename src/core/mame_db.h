@@ -71,6 +71,10 @@ std::string MameDriverOfSource(const std::string& sourcefile);
 bool BuildMameDb(const MameDbFiles& files, MessageBoxes& boxes, MameDbProgress& progress,
                  const MameDbBuildOptions& options = {});
 
+// Whether MAME's listing is whole: its document element closed at the end of the file, as the
+// build checks it. False, with why (and the line where it is in one place), when it is not.
+bool MameListingComplete(const std::string& listing, std::string& why);
+
 // One game of Mame.db, as the list shows it (texts in Windows-1252).
 struct MameDbGame {
   std::string name;         // "Rom"
