@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -164,6 +167,35 @@ std::string_view TagName(std::string_view tag, std::size_t from) {
   return tag.substr(from, end - from);
 }
 
+// The first place of what (two bytes or more) in s from from, or npos. Sixteen places are
+// tried at once for what's first and last bytes together ('<' and 'e' of "<machine"), which
+// rarely meet where what is not: many times faster than stopping at each '<' of the listing.
+std::size_t FindIn(std::string_view s, std::string_view what, std::size_t from) {
+  const std::size_t k = what.size();
+  if (from > s.size() || k < 2) return s.find(what, from);
+#ifdef __SSE2__
+  const char* b = s.data();
+  const std::size_t n = s.size();
+  const __m128i first = _mm_set1_epi8(what.front());
+  const __m128i last = _mm_set1_epi8(what.back());
+  std::size_t i = from;
+  for (; i + k - 1 + 16 <= n; i += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(z, last))));
+    while (mask) {
+      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(b + at + 1, what.data() + 1, k - 2) == 0) return at;
+      mask &= mask - 1;
+    }
+  }
+  return s.find(what, i);
+#else
+  return s.find(what, from);
+#endif
+}
+
 // Whether a code point may stand in an XML 1.0 document.
 bool IsXmlChar(std::uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -174,7 +206,17 @@ bool IsXmlChar(std::uint32_t c) {
 std::size_t FirstBadCharacter(std::string_view s) {
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   for (std::size_t i = 0; i < n;) {
+    // Eight printable ASCII bytes at a time: no byte with its high bit, none below 0x20.
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      if (((w | (w - 0x20 * kOnes)) & kHigh) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     unsigned char c = b[i];
     if (c >= 0x20 && c < 0x80) {
       ++i;
@@ -321,7 +363,7 @@ class ListingScanner {
     if (!FirstChild()) return Closed();
     const std::string needle = "<" + child_;
     for (;;) {
-      std::size_t at = Bytes().find(needle, pos_);
+      std::size_t at = FindIn(Bytes(), needle, pos_);
       if (at == npos || at + needle.size() >= Bytes().size()) {
         // Not in the bytes at hand: what could start it, and the document's end, are kept.
         std::size_t keep = Bytes().size() > kKeep ? Bytes().size() - kKeep : 0;
@@ -456,7 +498,7 @@ class ListingScanner {
     const std::string close = "</" + child_;
     std::size_t at = from - pos_;  // from the element's start, which More moves
     for (;;) {
-      std::size_t found = Bytes().find(close, pos_ + at);
+      std::size_t found = FindIn(Bytes(), close, pos_ + at);
       std::size_t gt = found == npos ? npos : Bytes().find('>', found);
       if (gt != npos) return gt + 1;
       std::size_t have = Bytes().size() - pos_;
