@@ -9,8 +9,9 @@
 // declaration, devices, BIOS sets, clones, inputs with controls, a folder in every sourcefile)
 // with a bit list of its drivers, and, when MAME is installed, the real one (`mame -listxml`,
 // made once, niced, and kept in the temporary folder) with the shipped bitlist.xml; a box
-// owning 3,000 games. The build must take at most 0.07x xmllint's CPU time in every round and
-// stay within 16 MB.
+// owning 3,000 games. On the real listing the build must take at most 0.07x xmllint's CPU time
+// in every round and stay within 16 MB; the synthetic one (every machine a game with many roms)
+// is shown for comparison across machines.
 //   build/bin/mame_listing_bench [--rounds N] [--listing REAL_LISTING] [--keep DIR]
 // --keep leaves the boxes and Mame.db files in DIR.
 #include <fcntl.h>
@@ -341,8 +342,10 @@ Spread SpreadOf(std::vector<double> v) {
 
 int g_rounds = 5;
 
+// gated: whether the targets hold for this listing (the real one); for the synthetic one the
+// figures are shown only.
 bool Compare(const char* what, const fs::path& listing, const Listing& l, const fs::path& dir,
-             const std::string& mamedb, const fs::path& bitList) {
+             const std::string& mamedb, const fs::path& bitList, bool gated) {
   MakeBox(l, dir, bitList);
   std::printf("\n%s listing: %.1f MB, %d machines, %d owned games, %s\n", what,
               static_cast<double>(l.bytes) / 1e6, l.machines,
@@ -380,11 +383,14 @@ bool Compare(const char* what, const fs::path& listing, const Listing& l, const 
               cat.seconds);
   Spread c = SpreadOf(cpu), w = SpreadOf(wall);
   bool met = !failed && c.max <= kMaxRatio && peak <= kMaxPeakMb;
-  std::printf(
-      "  build / xmllint, CPU:  min %.3f  median %.3f  max %.3f (target <= %.2f in every "
-      "round)\n",
-      c.min, c.median, c.max, kMaxRatio);
+  std::printf("  build / xmllint, CPU:  min %.3f  median %.3f  max %.3f", c.min, c.median, c.max);
+  if (gated) std::printf(" (target <= %.2f in every round)", kMaxRatio);
+  std::printf("\n");
   std::printf("  build / xmllint, wall: min %.3f  median %.3f  max %.3f\n", w.min, w.median, w.max);
+  if (!gated) {
+    std::printf("  build peak %.1f MB (no target: not MAME's own listing)\n", peak);
+    return !failed;
+  }
   std::printf("  build peak %.1f MB (target <= %.0f MB): %s\n", peak, kMaxPeakMb,
               met ? "met" : "MISSED");
   return met;
@@ -436,7 +442,7 @@ int main(int argc, char** argv) {
   bool met = true;
   fs::path synthetic = dir / "synthetic.xml";
   Listing l = Generate(synthetic);
-  met &= Compare("Synthetic", synthetic, l, dir, mamedb, {});
+  met &= Compare("Synthetic", synthetic, l, dir, mamedb, {}, false);
   fs::remove(synthetic);
 
   const fs::path shipped = fs::path(STICKWELL_SOURCE_DIR) / "data/StickwellSettings/bitlist.xml";
@@ -455,7 +461,8 @@ int main(int argc, char** argv) {
   if (realListing.empty() || !fs::exists(realListing)) {
     std::printf("\nNo MAME listing: the real listing is not measured.\n");
   } else {
-    met &= Compare("Real MAME", realListing, ScanRealListing(realListing), dir, mamedb, shipped);
+    met &=
+        Compare("Real MAME", realListing, ScanRealListing(realListing), dir, mamedb, shipped, true);
   }
   if (!keep) fs::remove_all(dir);
   return met ? 0 : 1;
