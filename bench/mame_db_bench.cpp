@@ -1,9 +1,10 @@
 // Reading a Mame.db of 3,000 games into the add-system dialog's tree and list, against its
-// floor in the same run: the same file read and parsed by pugixml, nothing else. Paired round
-// by round (each round times both, in turns), on the process's CPU time, which the other
+// floor in the same run: the same file read and parsed by pugixml, and each text the list shows
+// taken into the program's code page, nothing else. Paired round by round (each round times
+// both, in turns, after one round to warm up), on the process's CPU time, which the other
 // programs of a busy machine do not inflate; the wall time is shown beside it.
-// The load (texts in the program's code page, drivers counted and sorted) must stay within
-// 2.5x its floor in every round, and the dialog's load and two sorts within 3x.
+// The load (the floor's work, plus the drivers counted and sorted) must stay within 2x its
+// floor in every round, and the dialog's load and two sorts of its list within 3x.
 //   build/bin/mame_db_bench [ROUNDS]
 #include <time.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/text.h"
 #include "core/mame_db.h"
 #include "temp_drives.h"
 
@@ -90,6 +92,9 @@ bool Compare(const char* what, int rounds, int n, double target, const std::func
              const std::function<void()>& work) {
   std::vector<double> cpu, wall;
   double floorMs = 0, workMs = 0;
+  // A round to warm up, not counted.
+  Time(n, floor);
+  Time(n, work);
   for (int r = 0; r < rounds; ++r) {
     Times f, w;
     if (r % 2 == 0) {
@@ -126,13 +131,28 @@ int main(int argc, char** argv) {
   WriteWholeFile("C:\\Mame.db", Database());
   NoBoxes boxes;
   NoProgress progress;
-  // The floor: the file read and parsed, the same bytes through the same file layer.
+  // The floor: the file read and parsed, the same bytes through the same file layer, and the
+  // texts of each game converted.
   auto parse = [] {
     std::string text = ReadWholeFile("C:\\Mame.db");
     pugi::xml_document doc;
     if (!doc.load_buffer(text.data(), text.size())) std::abort();
+    std::vector<std::string> texts;
+    texts.reserve(3000 * 16);
+    for (pugi::xml_node g : doc.document_element().children()) {
+      pugi::xml_node input = g.child("input"), control = input.child("control");
+      for (const char* t : {g.attribute("name").value(), g.child("description").text().get(),
+                            g.attribute("sourcefile").value(), input.attribute("buttons").value(),
+                            input.attribute("players").value(), control.attribute("type").value(),
+                            control.attribute("ways").value()})
+        texts.push_back(Utf8ToCp1252(t));
+      for (pugi::xml_node b : input.child("bits").children()) {
+        texts.push_back(Utf8ToCp1252(b.name()));
+        texts.push_back(Utf8ToCp1252(b.attribute("bit").value()));
+      }
+    }
   };
-  bool met = Compare("LoadMameDb, 3,000 games", rounds, 10, 2.5, parse, [&] {
+  bool met = Compare("LoadMameDb, 3,000 games", rounds, 10, 2.0, parse, [&] {
     MameDb db;
     if (!LoadMameDb("C:\\Mame.db", db, boxes, progress) || db.games.size() != 3000) std::abort();
   });
