@@ -192,7 +192,9 @@ TEST_F(RealListingTest, LinksPlantedAtTheListingsNamesAreNotFollowed) {
                               << (boxes_.shown.empty() ? "" : boxes_.shown[0].text);
     EXPECT_TRUE(boxes_.shown.empty()) << c.what;
     EXPECT_EQ(std::filesystem::exists(target), c.targetExists) << c.what;
-    if (c.targetExists) EXPECT_EQ(TempDrives::ReadHostFile(target), "precious") << c.what;
+    if (c.targetExists) {
+      EXPECT_EQ(TempDrives::ReadHostFile(target), "precious") << c.what;
+    }
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(listing)))
         << c.what;
     EXPECT_EQ(TempDrives::ReadHostFile(listing), "<mame/>\n") << c.what;
