@@ -102,9 +102,10 @@ TEST(MameLayoutEndToEnd, TheCleanUpFromTheMenu) {
                            "sf2.cfg", "___empty.cfg"})
     box.ExpectFile(std::string(kCfg) + name, std::string("cleanup/") + name);
   box.ExpectFile(std::string(kCfg) + "Capcom\\ffight.cfg", "cleanup/Capcom/ffight.cfg");
-  for (const std::string& path : before)
-    if (ExtractFileName(path) != "Default.cfg")
-      EXPECT_TRUE(box.HasBackup(path.substr(std::string("D:\\DEVUDED\\").size()))) << path;
+  for (const std::string& path : before) {
+    if (ExtractFileName(path) == "Default.cfg") continue;  // left as it was
+    EXPECT_TRUE(box.HasBackup(path.substr(std::string("D:\\DEVUDED\\").size()))) << path;
+  }
 }
 
 }  // namespace
