@@ -1,13 +1,19 @@
-// Building Mame.db from a full MAME listing, against merely reading the same file: wall time and
-// peak memory of `mamedb` (the program's own build, without a window), of
-// `xmllint --noout --stream` and of `cat`, each the median of three runs in the same session.
+// Building Mame.db from a full MAME listing, against reading the same file as XML: the
+// `mamedb` tool (the program's own build, without a window) against `xmllint --noout --stream`,
+// paired round by round (each round runs both, in turns), with `cat` and `true` for reference.
+// Each run is a whole process; its CPU time (user and system) is the measure, which the other
+// programs of a busy machine do not inflate, its wall time is shown beside it, and its peak
+// memory is its own.
 //
-// The listing is a full-size one from our own generator (deterministic, shaped like MAME's:
-// document type declaration, devices, BIOS sets, clones, inputs with controls, a folder in
-// every sourcefile), and, when MAME is installed, its real one; a box owning 3,000 games.
-// The build must take at most half of xmllint's time and stay under 64 MB.
-//   build/bin/mame_listing_bench [--keep DIR]
-// --keep leaves the listings, boxes and Mame.db files in DIR.
+// The listings: one from our own generator (deterministic, shaped like MAME's: document type
+// declaration, devices, BIOS sets, clones, inputs with controls, a folder in every sourcefile)
+// with a bit list of its drivers, and, when MAME is installed, the real one (`mame -listxml`,
+// made once, niced, and kept in the temporary folder) with the shipped bitlist.xml; a box
+// owning 3,000 games. On the real listing the build must take at most 0.07x xmllint's CPU time
+// in every round and stay within 16 MB; the synthetic one (every machine a game with many roms)
+// is shown for comparison across machines.
+//   build/bin/mame_listing_bench [--rounds N] [--listing REAL_LISTING] [--keep DIR]
+// --keep leaves the boxes and Mame.db files in DIR.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,8 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOwnedGames = 3000;
-constexpr double kMaxRatio = 0.5;
-constexpr double kMaxPeakMb = 64;
+constexpr double kMaxRatio = 0.07;
+constexpr double kMaxPeakMb = 16;
 
 // A small deterministic generator (the same listing on every machine and run).
 class Random {
@@ -242,27 +248,34 @@ Listing ScanRealListing(const fs::path& path) {
   return l;
 }
 
-// A box owning kOwnedGames of the games (spread over the listing, in sub-folders) and a bit
-// list covering their drivers.
-void MakeBox(const Listing& l, const fs::path& dir) {
+// A box owning kOwnedGames of the games (spread over the listing, in sub-folders), with the
+// given bit list, or one covering their drivers.
+void MakeBox(const Listing& l, const fs::path& dir, const fs::path& bitList) {
   fs::remove_all(dir / "roms");
+  fs::remove(dir / "bitlist.xml");
+  if (!bitList.empty()) fs::copy_file(bitList, dir / "bitlist.xml");
   size_t step = std::max<size_t>(1, l.games.size() / kOwnedGames);
-  std::ofstream bits(dir / "bitlist.xml", std::ios::binary);
-  bits << "<?xml version=\"1.0\"?>\n<root>\n";
+  std::ofstream bits;
+  if (bitList.empty()) {
+    bits.open(dir / "bitlist.xml", std::ios::binary);
+    bits << "<?xml version=\"1.0\"?>\n<root>\n";
+  }
   for (size_t i = 0, n = 0; i < l.games.size() && n < kOwnedGames; i += step, ++n) {
     fs::path folder = dir / "roms" / ("set" + std::to_string(n % 30));
     fs::create_directories(folder);
     std::ofstream(folder / (l.games[i] + ".zip"));
-    bits << "\t<driver name=\"" << l.drivers[i] << "\">\n\t\t<game name=\"" << l.games[i]
-         << "\" input=\"" << l.drivers[i] << "\"/>\n\t\t<input name=\"" << l.drivers[i]
-         << "\">\n\t\t\t<P1_BUTTON1 bit=\"16\"/>\n\t\t\t<P1_BUTTON2 bit=\"32\"/>\n"
-         << "\t\t</input>\n\t</driver>\n";
+    if (bitList.empty())
+      bits << "\t<driver name=\"" << l.drivers[i] << "\">\n\t\t<game name=\"" << l.games[i]
+           << "\" input=\"" << l.drivers[i] << "\"/>\n\t\t<input name=\"" << l.drivers[i]
+           << "\">\n\t\t\t<P1_BUTTON1 bit=\"16\"/>\n\t\t\t<P1_BUTTON2 bit=\"32\"/>\n"
+           << "\t\t</input>\n\t</driver>\n";
   }
-  bits << "</root>\n";
+  if (bitList.empty()) bits << "</root>\n";
 }
 
 struct Run {
   double seconds = 0;
+  double cpu = 0;  // user and system
   double peakMb = 0;
   int status = -1;
 };
@@ -289,6 +302,10 @@ Run Spawn(const std::vector<std::string>& args, const std::string& outFile) {
   while (wait4(pid, &status, 0, &usage) < 0) {
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  auto secs = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  run.cpu = secs(usage.ru_utime) + secs(usage.ru_stime);
   run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -309,45 +326,73 @@ Run Measure(const std::vector<std::string>& args, const std::string& outFile = "
   Spawn(all, "/dev/null");
   Run run;
   std::ifstream in(report);
-  in >> run.seconds >> run.peakMb >> run.status;
+  in >> run.seconds >> run.cpu >> run.peakMb >> run.status;
   unlink(report);
   return run;
 }
 
-Run Median(const std::vector<std::string>& args, const std::string& outFile = "/dev/null") {
-  std::vector<Run> runs;
-  for (int i = 0; i < 3; ++i) runs.push_back(Measure(args, outFile));
-  std::sort(runs.begin(), runs.end(),
-            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  Run m = runs[1];
-  for (const Run& r : runs) m.peakMb = std::max(m.peakMb, r.peakMb);
-  return m;
+struct Spread {
+  double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
 }
 
+int g_rounds = 5;
+
+// gated: whether the targets hold for this listing (the real one); for the synthetic one the
+// figures are shown only.
 bool Compare(const char* what, const fs::path& listing, const Listing& l, const fs::path& dir,
-             const std::string& mamedb) {
-  MakeBox(l, dir);
-  std::printf("\n%s listing: %.1f MB, %d machines, %d owned games\n", what,
+             const std::string& mamedb, const fs::path& bitList, bool gated) {
+  MakeBox(l, dir, bitList);
+  std::printf("\n%s listing: %.1f MB, %d machines, %d owned games, %s\n", what,
               static_cast<double>(l.bytes) / 1e6, l.machines,
-              std::min<int>(kOwnedGames, static_cast<int>(l.games.size())));
-  Run floor = Median({"true"});
-  Run cat = Median({"cat", listing.string()});
-  Run lint = Median({"xmllint", "--noout", "--stream", listing.string()});
-  Run build = Median({mamedb, listing.string(), (dir / "roms").string(),
-                      (dir / "bitlist.xml").string(), (dir / "Mame.db").string()});
-  std::printf("  %-26s %9s %15s\n", "", "wall (s)", "peak RSS (MB)");
-  std::printf("  %-26s %9.2f %15.1f\n", "true (the measure's floor)", floor.seconds, floor.peakMb);
-  std::printf("  %-26s %9.2f %15.1f\n", "cat", cat.seconds, cat.peakMb);
-  std::printf("  %-26s %9.2f %15.1f%s\n", "xmllint --noout --stream", lint.seconds, lint.peakMb,
-              lint.status == 0 ? "" : "  (failed)");
-  std::printf("  %-26s %9.2f %15.1f%s\n", "mamedb (BuildMameDb)", build.seconds, build.peakMb,
-              build.status == 0 ? "" : "  (failed)");
-  double ratio = lint.seconds > 0 ? build.seconds / lint.seconds : 0;
-  bool met =
-      build.status == 0 && lint.status == 0 && ratio <= kMaxRatio && build.peakMb < kMaxPeakMb;
-  std::printf(
-      "  build / xmllint = %.2f (target <= %.1f), build peak %.1f MB (target < %.0f MB): %s\n",
-      ratio, kMaxRatio, build.peakMb, kMaxPeakMb, met ? "met" : "MISSED");
+              std::min<int>(kOwnedGames, static_cast<int>(l.games.size())),
+              bitList.empty() ? "a bit list of their drivers" : "the shipped bitlist.xml");
+  const std::vector<std::string> lintArgs = {"xmllint", "--noout", "--stream", listing.string()};
+  const std::vector<std::string> buildArgs = {mamedb, listing.string(), (dir / "roms").string(),
+                                              (dir / "bitlist.xml").string(),
+                                              (dir / "Mame.db").string()};
+  Run floor = Measure({"true"});
+  Run cat = Measure({"cat", listing.string()});
+  std::printf("  %-6s %28s %28s %12s %12s\n", "round", "xmllint CPU / wall (s)",
+              "mamedb CPU / wall (s)", "ratio CPU", "ratio wall");
+  std::vector<double> cpu, wall;
+  double peak = 0;
+  bool failed = false;
+  for (int r = 0; r < g_rounds; ++r) {
+    Run lint, build;
+    if (r % 2 == 0) {
+      lint = Measure(lintArgs);
+      build = Measure(buildArgs);
+    } else {
+      build = Measure(buildArgs);
+      lint = Measure(lintArgs);
+    }
+    failed |= lint.status != 0 || build.status != 0;
+    peak = std::max(peak, build.peakMb);
+    cpu.push_back(lint.cpu > 0 ? build.cpu / lint.cpu : 0);
+    wall.push_back(lint.seconds > 0 ? build.seconds / lint.seconds : 0);
+    std::printf("  %-6d %15.3f / %10.3f %15.3f / %10.3f %12.3f %12.3f%s\n", r + 1, lint.cpu,
+                lint.seconds, build.cpu, build.seconds, cpu.back(), wall.back(),
+                lint.status == 0 && build.status == 0 ? "" : "  (failed)");
+  }
+  std::printf("  for reference: true %.3f s, cat %.3f s CPU (%.3f s wall)\n", floor.cpu, cat.cpu,
+              cat.seconds);
+  Spread c = SpreadOf(cpu), w = SpreadOf(wall);
+  bool met = !failed && c.max <= kMaxRatio && peak <= kMaxPeakMb;
+  std::printf("  build / xmllint, CPU:  min %.3f  median %.3f  max %.3f", c.min, c.median, c.max);
+  if (gated) std::printf(" (target <= %.2f in every round)", kMaxRatio);
+  std::printf("\n");
+  std::printf("  build / xmllint, wall: min %.3f  median %.3f  max %.3f\n", w.min, w.median, w.max);
+  if (!gated) {
+    std::printf("  build peak %.1f MB (no target: not MAME's own listing)\n", peak);
+    return !failed;
+  }
+  std::printf("  build peak %.1f MB (target <= %.0f MB): %s\n", peak, kMaxPeakMb,
+              met ? "met" : "MISSED");
   return met;
 }
 
@@ -372,7 +417,8 @@ int main(int argc, char** argv) {
   g_self = self.string();
   if (argc >= 5 && std::string(argv[1]) == "--measure") {
     Run run = Spawn(std::vector<std::string>(argv + 4, argv + argc), argv[3]);
-    std::ofstream(argv[2]) << run.seconds << " " << run.peakMb << " " << run.status << "\n";
+    std::ofstream(argv[2]) << run.seconds << " " << run.cpu << " " << run.peakMb << " "
+                           << run.status << "\n";
     return 0;
   }
   std::string mamedb = (self.parent_path() / "mamedb").string();
@@ -380,29 +426,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mamedb is missing beside this program: build the target mamedb\n");
     return 1;
   }
-  bool keep = argc == 3 && std::string(argv[1]) == "--keep";
+  fs::path keepDir, realListing;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--keep") keepDir = argv[i + 1];
+    if (a == "--listing") realListing = argv[i + 1];
+    if (a == "--rounds") g_rounds = std::max(1, std::atoi(argv[i + 1]));
+  }
+  bool keep = !keepDir.empty();
   fs::path dir =
-      keep ? fs::path(argv[2])
+      keep ? keepDir
            : fs::temp_directory_path() / ("stickwell-listing-" + std::to_string(getpid()));
   fs::create_directories(dir);
 
   bool met = true;
   fs::path synthetic = dir / "synthetic.xml";
   Listing l = Generate(synthetic);
-  met &= Compare("Synthetic", synthetic, l, dir, mamedb);
-  if (!keep) fs::remove(synthetic);
+  met &= Compare("Synthetic", synthetic, l, dir, mamedb, {}, false);
+  fs::remove(synthetic);
 
+  const fs::path shipped = fs::path(STICKWELL_SOURCE_DIR) / "data/StickwellSettings/bitlist.xml";
   std::string mame = FindMame();
-  if (mame.empty()) {
-    std::printf("\nNo MAME installed: the real listing is not measured.\n");
-  } else {
-    fs::path real = dir / "mame.xml";
-    if (Measure({mame, "-listxml"}, real.string()).status == 0) {
-      met &= Compare("Real MAME", real, ScanRealListing(real), dir, mamedb);
-    } else {
-      std::printf("\n%s -listxml failed: the real listing is not measured.\n", mame.c_str());
+  if (realListing.empty() && !mame.empty()) {
+    // Made once (MAME takes minutes and much memory), then reused by every run.
+    realListing = fs::temp_directory_path() / "stickwell-mame-listxml.xml";
+    if (!fs::exists(realListing)) {
+      fs::path part = realListing.string() + ".part";
+      if (Measure({"nice", "-n", "10", mame, "-listxml"}, part.string()).status == 0)
+        fs::rename(part, realListing);
+      else
+        fs::remove(part);
     }
-    if (!keep) fs::remove(real);
+  }
+  if (realListing.empty() || !fs::exists(realListing)) {
+    std::printf("\nNo MAME listing: the real listing is not measured.\n");
+  } else {
+    met &=
+        Compare("Real MAME", realListing, ScanRealListing(realListing), dir, mamedb, shipped, true);
   }
   if (!keep) fs::remove_all(dir);
   return met ? 0 : 1;

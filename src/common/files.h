@@ -57,8 +57,10 @@ void DeleteFileAt(std::string_view path);
 bool TryMoveFile(std::string_view source, std::string_view dest);
 // Creates the folder and its missing parents.
 void ForceDirectories(std::string_view path);
-// Every entry but "." and "..", hidden ones included, in no set order. A host name that is not
-// valid UTF-8 is left out: no Windows path names it.
+// Every entry but "." and "..", hidden ones included, in no set order: folders and plain files
+// (a FIFO, a socket or a device is no file of the box). A host name that is not valid UTF-8 or
+// holds a character Windows forbids in a name ("\", ":", "*", ...) is left out: no Windows
+// path names it.
 std::vector<DirEntry> ListDirectory(std::string_view path);
 std::string ReadWholeFile(std::string_view path);
 // Writes through a temporary file and a rename (a new file: an unnamed one, then named), so a

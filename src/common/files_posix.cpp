@@ -615,6 +615,33 @@ void EndBatch() {
 
 }  // namespace files_detail
 
+namespace {
+
+// A name Windows could give a file: none of its forbidden characters. A host name with a
+// backslash would read back as a path ("..\..\x.cfg" climbing out of its folder).
+bool IsWindowsName(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    switch (c) {
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<DirEntry> ListDirectory(std::string_view path) {
   std::string host = HostPath(path);
   DIR* d = opendir(host.c_str());
@@ -624,14 +651,20 @@ std::vector<DirEntry> ListDirectory(std::string_view path) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
     // Read leniently, a malformed name could pass for another ("C0 AE C0 AE" for "..").
-    if (!IsValidUtf8(n)) continue;
+    if (!IsValidUtf8(n) || !IsWindowsName(n)) continue;
     // The entry's type where the file system gives it; a link is taken for what it points to.
-    bool isDir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+    // Only folders and plain files are a box's: a FIFO or a device would block or endlessly
+    // feed whoever reads it.
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
       struct stat st;
-      isDir = stat(HostChild(host, n).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      if (stat(HostChild(host, n).c_str(), &st) != 0)
+        type = DT_UNKNOWN;  // a dangling link: listed as before, its use says what is wrong
+      else
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
     }
-    out.push_back({Utf8ToCp1252(n), isDir});
+    if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) continue;
+    out.push_back({Utf8ToCp1252(n), type == DT_DIR});
   }
   closedir(d);
   return out;

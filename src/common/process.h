@@ -15,8 +15,8 @@ struct ProcessRequest {
   std::string program;
   std::vector<std::string> arguments;  // handed to the program as they are
   std::string workingDir;              // empty: ours
-  std::string outputFile;              // standard output goes there, the file replaced
-  std::string errorFile;               // standard error likewise; empty: dropped
+  std::string outputFile;  // standard output goes there: a new file, never one that is there
+  std::string errorFile;   // standard error likewise; empty: dropped
 };
 
 // A program that could not be started; what() says why, in French (Windows-1252).

@@ -1,5 +1,6 @@
 #include "core/mame_cfg_cleanup.h"
 
+#include <algorithm>
 #include <optional>
 #include <pugixml.hpp>
 #include <unordered_set>
@@ -87,9 +88,48 @@ bool GoOn(MessageBoxes& boxes, Hourglass& hourglass) {
   return true;
 }
 
+const std::string kNoCopyText =
+    Ansi("Sa copie de sauvegarde n'a pas pu être faite : le fichier est laissé tel quel.");
+const std::string kTwinText = Ansi(
+    "Un autre fichier porte le même nom à la casse près ; la sauvegarde n'en garde qu'une "
+    "copie : ce fichier est laissé tel quel.");
+
 std::string Summary(const MameCleanupResult& r) {
   return Ansi("Nettoyage terminé\r\rFichiers supprimés : ") + std::to_string(r.deleted) +
          Ansi("\rFichiers corrigés : ") + std::to_string(r.corrected);
+}
+
+// Paths Windows would take for one file, as only a case-sensitive host holds them ("Default.cfg"
+// beside "default.cfg"): BackupDir, named as Windows names, has one copy for all of them. The
+// list is sorted without regard to case; each group of twins is put in byte order, so that they
+// are handled in the same order at every run.
+std::unordered_set<std::string> CaseTwins(std::vector<std::string>& sorted) {
+  std::unordered_set<std::string> twins;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i + 1;
+    const std::string key = AnsiUpperCase(sorted[i]);
+    while (j < sorted.size() && AnsiUpperCase(sorted[j]) == key) ++j;
+    if (j - i > 1) {
+      auto first = sorted.begin() + static_cast<std::ptrdiff_t>(i);
+      auto last = sorted.begin() + static_cast<std::ptrdiff_t>(j);
+      std::sort(first, last);
+      twins.insert(first, last);
+    }
+    i = j;
+  }
+  return twins;
+}
+
+// Whether the copy of a case twin in BackupDir is its own, or free: the copy's name resolves to
+// the twin's own spelling, not to the copy of another twin.
+bool OwnsItsCopy(const std::string& path, const std::string& box, const Backups& backups) {
+  const std::string relative = RemoveSubPath(path, box);
+  std::string want = "/" + Cp1252ToUtf8(relative);
+  for (char& c : want)
+    if (c == '\\') c = '/';
+  const std::string host = HostPath(backups.backupDir() + relative);
+  return host.size() >= want.size() &&
+         host.compare(host.size() - want.size(), want.size(), want) == 0;
 }
 
 bool Protected(const std::string& name) {
@@ -167,23 +207,36 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
     std::vector<std::string> files;
     FindFiles(cfgDir, files, true, false, "*.cfg", true);
     ProgressThrottle throttle(clock);
+    const std::unordered_set<std::string> twins = CaseTwins(files);
     for (const std::string& path : files) {
       const std::string name = ExtractFileName(path);
       if (throttle.Due()) display.ShowProgress("Nettoyage du fichier " + name);
+      const bool twin = twins.count(path) > 0;
       if (!Protected(name) && !roms.count(AnsiLowerCase(ExtractFileBaseName(name)))) {
+        // Deleting one twin would leave the copy of its bytes to pass for the other's.
+        if (twin) {
+          boxes.Warning("Impossible de supprimer " + name + "\r" + kTwinText);
+          continue;
+        }
         try {
           // A file to delete becomes its own backup when it can: one rename, nothing copied.
-          if (!backups.MoveToBackup(path)) {
-            backups.BackupFile(path);  // a failed copy has shown its message; the file still goes
-            DeleteFileAt(path);
+          const bool moved = backups.MoveToBackup(path);
+          if (moved || backups.BackupFile(path)) {
+            if (!moved) DeleteFileAt(path);
+            ++result.deleted;
+            continue;
           }
-          ++result.deleted;
-          continue;
+          // The copy has said why; without it the file would be lost for good.
+          boxes.Error("Impossible de supprimer " + name + "\r" + kNoCopyText);
         } catch (const FileError& e) {
           // Not gone, so not counted: the user must know it is still there.
           boxes.Error("Impossible de supprimer " + name + "\r" + e.reason());
         }
       } else {
+        if (twin && !OwnsItsCopy(path, box, backups)) {
+          boxes.Warning("Impossible de modifier " + name + "\r" + kTwinText);
+          continue;
+        }
         // Read once: the backup is made from the bytes the correction reads.
         std::optional<std::string> bytes;
         try {
@@ -191,13 +244,12 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
         } catch (const FileError&) {
           // The copy and the correction each say that the file cannot be read.
         }
-        // A failed copy has shown its message; the file is still handled.
-        if (bytes)
-          backups.BackupFile(path, *bytes);
-        else
-          backups.BackupFile(path);
-        if (Correct(path, bytes ? &*bytes : nullptr, result.corrected, box, mameCoin, boxes))
+        if (!(bytes ? backups.BackupFile(path, *bytes) : backups.BackupFile(path))) {
+          boxes.Error("Impossible de modifier " + name + "\r" + kNoCopyText);
+        } else if (Correct(path, bytes ? &*bytes : nullptr, result.corrected, box, mameCoin,
+                           boxes)) {
           continue;
+        }
       }
       if (!GoOn(boxes, hourglass)) break;
     }

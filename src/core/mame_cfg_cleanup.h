@@ -34,11 +34,13 @@ struct MameCleanupResult {
 // ".cfg" under BoxDir\Emulators\MAME\cfg, sub-folders too, sorted without regard to case), then
 // for each file "Nettoyage du fichier <name>" on the display, its backup, and its deletion (no
 // rom of its name; the file itself moves into BackupDir when it can) or correction. A file that
-// cannot be deleted ("Impossible de supprimer") or corrected is not counted and asks "Voulez-vous
-// continuer le nettoyage ?". Ends with the summary "Nettoyage terminé", also after an unexpected
-// error (then reported), the display cleared and the cursor back. A roms or cfg folder that does
-// not exist is said and nothing is touched: without the roms folder every game would pass for one
-// the box does not own.
+// cannot be deleted ("Impossible de supprimer") or corrected, or whose backup failed (it is then
+// left as it is), is not counted and asks "Voulez-vous continuer le nettoyage ?". Of names that
+// differ only by case (a case-sensitive host), which share one copy in BackupDir, none is
+// deleted and only the one that owns that copy is corrected; the others are said and left. Ends
+// with the summary "Nettoyage terminé", also after an unexpected error (then reported), the display
+// cleared and the cursor back. A roms or cfg folder that does not exist is said and nothing is
+// touched: without the roms folder every game would pass for one the box does not own.
 MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::string& mameCoin,
                                      MessageBoxes& boxes, Backups& backups, CfgTaskDisplay& display,
                                      const ProgressClock& clock = {});

@@ -4,7 +4,9 @@
 // of drivers and a list of games; the layout systems read it too.
 //
 // The listing is MAME's whole catalogue (some 270 MB): it is read in one pass, a piece at a
-// time, and only the games the box owns are parsed as XML; nothing else of it is kept.
+// time, jumping from the start of one machine ("<machine") to the next; only the games the box
+// owns are parsed as XML, and checked (UTF-8, references, attributes, depth); nothing else of it
+// is kept. The listing must end with its document element closed.
 #pragma once
 
 #include <chrono>
@@ -67,10 +69,16 @@ std::string MameDriverOfSource(const std::string& sourcefile);
 // kept are those the box owns, in listing order, except devices, BIOS sets and machines MAME
 // cannot run. A game without buttons on its input takes those of its first control (player
 // 1's), as current listings give them. Each gap in bitlist.xml shows its message and the
-// build goes on. Shows the error and answers false when it stopped; Mame.db is then not
-// written. Texts of Mame.db are UTF-8 as in the listing; messages and "+" lines Windows-1252.
+// build goes on. Without a roms folder the box owns nothing: the database is empty. Shows the
+// error and answers false when it stopped ("Erreur lors du traitement de" Mame.db, then the
+// listing's path, line and fault, or the reason Mame.db could not be written); Mame.db is then
+// not written. Texts of Mame.db are UTF-8 as in the listing; messages and "+" lines Windows-1252.
 bool BuildMameDb(const MameDbFiles& files, MessageBoxes& boxes, MameDbProgress& progress,
                  const MameDbBuildOptions& options = {});
+
+// Whether MAME's listing is whole: its document element closed at the end of the file, as the
+// build checks it. False, with why (and the line where it is in one place), when it is not.
+bool MameListingComplete(const std::string& listing, std::string& why);
 
 // One game of Mame.db, as the list shows it (texts in Windows-1252).
 struct MameDbGame {

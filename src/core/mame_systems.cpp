@@ -9,6 +9,7 @@
 #include "common/ini_file.h"
 #include "common/text.h"
 #include "common/winpath.h"
+#include "core/mame_db.h"
 #include "core/mame_tab.h"
 
 namespace stickwell {
@@ -47,11 +48,12 @@ std::string LastLines(const std::string& text, int count) {
   return out;
 }
 
+// Whatever is at the name, a link included (the link goes, not what it leads to).
 void DeleteIfThere(const std::string& path) {
   try {
-    if (FileExists(path)) DeleteFileAt(path);
+    DeleteFileAt(path);
   } catch (const FileError&) {
-    // A leftover of ours; the next run replaces it.
+    // Not there, or a leftover of ours that the next run meets again.
   }
 }
 
@@ -90,6 +92,8 @@ bool MameListing::TabActivated() {
 }
 
 void MameListing::Start() {
+  // MAME writes into new files of ours: nothing left at their names, by a run or by anyone.
+  RemoveLeftovers();
   try {
     ListingCommand command = MameListingCommand(mameExe_, launcher_);
     ProcessRequest request;
@@ -122,6 +126,8 @@ void MameListing::Ended() {
     std::filesystem::path part = FsPath(HostPath(PartPath()));
     if (std::filesystem::file_size(part, ec) == 0 || ec) {
       why = Ansi("MAME n'a rien écrit.");
+    } else if (!MameListingComplete(PartPath(), why)) {
+      // A MAME that stopped writing and still said it ended well.
     } else {
       std::filesystem::rename(part, FsPath(HostPath(listing_)), ec);
       if (!ec) {

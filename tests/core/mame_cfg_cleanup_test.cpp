@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "common/ansi.h"
 #include "common/files.h"
@@ -31,6 +34,9 @@ const char kBox[] = "D:\\DEVUDED\\";
 const char kCfgDir[] = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\";
 const char kSave[] = "C:\\S\\StickwellSettings\\save\\";
 const char kCoin[] = "KEYCODE_5";
+const std::string kTwinText = Ansi(
+    "Un autre fichier porte le même nom à la casse près ; la sauvegarde n'en garde qu'une "
+    "copie : ce fichier est laissé tel quel.");
 
 std::string Cfg(const std::string& name) {
   return kCfgDir + name;
@@ -94,6 +100,9 @@ class MameCfgCleanupTest : public ::testing::Test {
   std::string Summary(int deleted, int corrected) {
     return Ansi("Nettoyage terminé\r\rFichiers supprimés : ") + std::to_string(deleted) +
            Ansi("\rFichiers corrigés : ") + std::to_string(corrected);
+  }
+  static std::string kTwinDeleted(const std::string& name) {
+    return "Impossible de supprimer " + name + "\r" + kTwinText;
   }
   bool MakeUndeletable(const std::string& win) {
     if (!SetImmutable(Host(win), true)) return false;
@@ -216,20 +225,19 @@ TEST_F(MameCfgCleanupTest, TheSampleFolderLosesTheGamesNotOwnedAndTheRestIsCorre
 
   MameCleanupResult r = Clean();
   EXPECT_TRUE(r.ran);
-  EXPECT_EQ(r.deleted, 3);
+  EXPECT_EQ(r.deleted, 2);
   EXPECT_EQ(r.corrected, 6);
-  ASSERT_EQ(boxes_.shown.size(), 1u) << boxes_.Texts().front();
-  EXPECT_EQ(boxes_.shown[0].kind, MsgKind::Information);
-  EXPECT_EQ(boxes_.shown[0].text, Summary(3, 6));
+  // Default.cfg, a game's file, has a twin that Windows would take for the same file.
+  EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{kTwinDeleted("Default.cfg"), Summary(2, 6)}));
+  EXPECT_EQ(boxes_.shown.back().kind, MsgKind::Information);
 
   std::vector<std::string> after;
   FindFiles(kCfgDir, after, false, false, "*.*", true);
-  EXPECT_EQ(after,
-            (std::vector<std::string>{"1942.cfg", "default.cfg", "ffight.cfg", "kof98.cfg",
-                                      "mslug.cfg", "pacman.cfg", "sf2.cfg", "___empty.cfg"}));
-  // The protected name is compared with case (FileExists would find either).
-  EXPECT_FALSE(std::filesystem::exists(Host(kCfgDir) + "/Default.cfg"));
-  EXPECT_TRUE(std::filesystem::exists(Host(kCfgDir) + "/default.cfg"));
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"1942.cfg", "Default.cfg", "___empty.cfg",
+                                             "default.cfg", "ffight.cfg", "kof98.cfg", "mslug.cfg",
+                                             "pacman.cfg", "sf2.cfg"}));
+  EXPECT_EQ(ReadWholeFile(Cfg("Default.cfg")), original[Cfg("Default.cfg")]);
   EXPECT_FALSE(FileExists(Cfg("Capcom\\1943.CFG")));
   EXPECT_EQ(ReadWholeFile(Cfg("1942.cfg")), clean);
   const std::string sf2 = ReadWholeFile(Cfg("sf2.cfg"));
@@ -240,14 +248,11 @@ TEST_F(MameCfgCleanupTest, TheSampleFolderLosesTheGamesNotOwnedAndTheRestIsCorre
             std::string::npos);
   EXPECT_NE(ReadWholeFile(Cfg("pacman.cfg")).find("rotate=\"0\""), std::string::npos);
 
-  // Every file, deleted or not, is in BackupDir as it was. Backups are named as Windows names
-  // files, so the two defaults share one copy, the first one's.
+  // Every file changed or deleted is in BackupDir as it was.
   for (const auto& [path, bytes] : original) {
+    if (path == Cfg("Default.cfg")) continue;
     std::string copy = kSave + path.substr(std::string(kBox).size());
-    ASSERT_TRUE(FileExists(copy)) << copy;
-    if (!SameText(ExtractFileName(path), "default.cfg")) {
-      EXPECT_EQ(ReadWholeFile(copy), bytes) << copy;
-    }
+    EXPECT_EQ(ReadWholeFile(copy), bytes) << copy;
   }
   EXPECT_EQ(display_.shown.front(), "Nettoyage du fichier 1942.cfg");
   EXPECT_EQ(display_.shown.back(), "");
@@ -256,7 +261,7 @@ TEST_F(MameCfgCleanupTest, TheSampleFolderLosesTheGamesNotOwnedAndTheRestIsCorre
   // Run again: nothing left to delete or correct.
   boxes_.shown.clear();
   r = Clean();
-  EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{Summary(0, 0)}));
+  EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{kTwinDeleted("Default.cfg"), Summary(0, 0)}));
 }
 
 // Which file a host path names, across file systems.
@@ -299,9 +304,9 @@ TEST_F(MameCfgCleanupTest, ADeletedFileMovesIntoBackupDirOrIsCopiedThenDeleted) 
     Backups backups{kBox, kSave, boxes};
     RecordingDisplay display;
     MameCleanupResult r = CleanMameCfgFolder(kBox, kCoin, boxes, backups, display);
-    EXPECT_EQ(r.deleted, 3) << c.what;
+    EXPECT_EQ(r.deleted, 2) << c.what;
     EXPECT_EQ(r.corrected, 6) << c.what;
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Summary(3, 6)}) << c.what;
+    EXPECT_EQ(boxes.Texts().back(), Summary(2, 6)) << c.what;
     EXPECT_FALSE(FileExists(Cfg("galaga.cfg"))) << c.what;
     const std::string copy = std::string(kSave) + "Emulators\\MAME\\cfg\\galaga.cfg";
     EXPECT_EQ(ReadWholeFile(copy), bytes) << c.what;
@@ -324,15 +329,15 @@ TEST_F(MameCfgCleanupTest, ADeletionThatFailsIsNotCountedAndAsksToGoOn) {
   if (!MakeUndeletable(Cfg("galaga.cfg"))) GTEST_SKIP() << "no immutable files here";
   boxes_.Queue(MsgAnswer::Yes);
   MameCleanupResult r = Clean();
-  EXPECT_EQ(r.deleted, 2);
+  EXPECT_EQ(r.deleted, 1);
   EXPECT_TRUE(FileExists(Cfg("galaga.cfg")));
   std::vector<std::string> texts = boxes_.Texts();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0].rfind("Impossible de supprimer galaga.cfg\r", 0), 0u) << texts[0];
-  EXPECT_EQ(boxes_.shown[0].kind, MsgKind::Error);
-  EXPECT_EQ(texts[1], "Voulez-vous continuer le nettoyage ?");
-  EXPECT_EQ(boxes_.shown[1].buttons, MsgButtons::YesNo);
-  EXPECT_EQ(texts[2], Summary(2, 6));
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[1].rfind("Impossible de supprimer galaga.cfg\r", 0), 0u) << texts[1];
+  EXPECT_EQ(boxes_.shown[1].kind, MsgKind::Error);
+  EXPECT_EQ(texts[2], "Voulez-vous continuer le nettoyage ?");
+  EXPECT_EQ(boxes_.shown[2].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(texts[3], Summary(1, 6));
   // The cursor went back for the question and the hourglass came back after Yes.
   EXPECT_EQ(display_.switches, (std::vector<bool>{true, false, true, false}));
   EXPECT_TRUE(FileExists(Cfg("sf2.cfg")));  // files after it were handled
@@ -344,15 +349,16 @@ TEST_F(MameCfgCleanupTest, NoAtTheQuestionEndsTheCleanUpWithItsSummary) {
   WriteWholeFile(Cfg("kof98.cfg"), "<mameconfig");
   boxes_.Queue(MsgAnswer::No);
   MameCleanupResult r = Clean();
-  // 1942 (clean), Capcom\1943 (deleted), Capcom\ffight (corrected), default (corrected),
-  // Default and galaga (deleted), then kof98.
-  EXPECT_EQ(r.deleted, 3);
+  // 1942 (clean), Capcom\1943 (deleted), Capcom\ffight (corrected), Default (left, a twin),
+  // default (corrected), galaga (deleted), then kof98.
+  EXPECT_EQ(r.deleted, 2);
   EXPECT_EQ(r.corrected, 2);
   std::vector<std::string> texts = boxes_.Texts();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0].rfind("Impossible de modifier kof98.cfg\r", 0), 0u) << texts[0];
-  EXPECT_EQ(texts[1], "Voulez-vous continuer le nettoyage ?");
-  EXPECT_EQ(texts[2], Summary(3, 2));
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0], kTwinDeleted("Default.cfg"));
+  EXPECT_EQ(texts[1].rfind("Impossible de modifier kof98.cfg\r", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[2], "Voulez-vous continuer le nettoyage ?");
+  EXPECT_EQ(texts[3], Summary(2, 2));
   EXPECT_EQ(ReadWholeFile(Cfg("mslug.cfg")), mslug);
   EXPECT_EQ(display_.switches, (std::vector<bool>{true, false}));
   EXPECT_EQ(display_.shown.back(), "");
@@ -362,13 +368,168 @@ TEST_F(MameCfgCleanupTest, AnUnexpectedErrorStillShowsTheCountsFirst) {
   display_.failAt = 5;  // the status bar fails at the fifth file
   MameCleanupResult r = Clean(Ticking(std::chrono::milliseconds(50)));
   std::vector<std::string> texts = boxes_.Texts();
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], Summary(r.deleted, r.corrected));
-  // Four files before it: 1942 (clean), 1943 (deleted), ffight and one of the defaults.
-  EXPECT_EQ(r.deleted + r.corrected, 3);
-  EXPECT_EQ(boxes_.shown[1].kind, MsgKind::Error);
-  EXPECT_EQ(texts[1], "status bar gone");
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], Summary(r.deleted, r.corrected));
+  // Four files before it: 1942 (clean), 1943 (deleted), ffight (corrected), Default (left).
+  EXPECT_EQ(r.deleted + r.corrected, 2);
+  EXPECT_EQ(boxes_.shown[2].kind, MsgKind::Error);
+  EXPECT_EQ(texts[2], "status bar gone");
   EXPECT_EQ(display_.busy, 0);
+}
+
+// Twins, names that differ only by case, share one copy in BackupDir: whatever the clean-up
+// changes or deletes has its own bytes there, under its own name; the rest stays as it was.
+TEST_F(MameCfgCleanupTest, CaseTwinsEachKeepTheirBytesInPlaceOrInBackupDir) {
+  const std::string dirty = File("\t\t<input><port type=\"P1_BUTTON1\" /></input>\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> twins;  // relative to the cfg folder, host spelling
+    int left;                        // files left as they were
+  } cases[] = {
+      {"a game's file beside the protected default", {"Default.cfg", "default.cfg"}, 1},
+      {"two files of a game owned", {"SF2.cfg", "sf2.cfg"}, 1},
+      {"two files of a game not owned", {"Galaga.cfg", "galaga.cfg"}, 2},
+      {"a game's file in two folders", {"Capcom/ffight.cfg", "capcom/ffight.cfg"}, 1},
+  };
+  for (const Case& c : cases) {
+    TempDrives drives;
+    drives.CopySampleBox('d');
+    drives.MapDrive('c');
+    const std::string cfg = HostPath(kCfgDir);
+    const std::string save = HostPath(kSave) + "/Emulators/MAME/cfg/";
+    std::filesystem::remove(cfg + "/Default.cfg");  // the sample's own twin, unless a case's
+    std::map<std::string, std::string> bytes;
+    for (const std::string& twin : c.twins) {
+      bytes[twin] = dirty + "<!-- " + twin + " -->\n";
+      TempDrives::WriteHostFile(cfg + "/" + twin, bytes[twin]);
+    }
+    for (int run = 0; run < 2; ++run) {
+      ScriptedMessageBoxes boxes;
+      Backups backups{kBox, kSave, boxes};
+      RecordingDisplay display;
+      CleanMameCfgFolder(kBox, kCoin, boxes, backups, display);
+      int left = 0;
+      for (const auto& [twin, was] : bytes) {
+        // Either as it was, or changed with its own bytes under its own name in BackupDir.
+        const std::string copy = save + twin;
+        bool untouched = std::filesystem::exists(cfg + "/" + twin) &&
+                         TempDrives::ReadHostFile(cfg + "/" + twin) == was;
+        left += untouched;
+        if (!untouched) {
+          ASSERT_TRUE(std::filesystem::exists(copy)) << c.what << ": " << twin;
+          EXPECT_EQ(TempDrives::ReadHostFile(copy), was) << c.what << ": " << twin;
+        }
+      }
+      EXPECT_EQ(left, c.left) << c.what << ", run " << run;
+      // Each file left is said, then the summary.
+      ASSERT_EQ(static_cast<int>(boxes.shown.size()), left + 1) << c.what;
+      for (int i = 0; i < left; ++i)
+        EXPECT_NE(boxes.shown[static_cast<size_t>(i)].text.find(kTwinText), std::string::npos)
+            << boxes.shown[static_cast<size_t>(i)].text;
+    }
+  }
+}
+
+// A host name Windows could not give a file is not the box's: a name holding backslashes would
+// read back as a path out of the cfg folder, on a D: box into the box, on Z: anywhere.
+TEST_F(MameCfgCleanupTest, NamesWindowsCannotHoldAreNoFilesOfTheBox) {
+  for (char drive : {'d', 'z'}) {
+    TempDrives drives;
+    std::string box = drives.CopySampleBox('d') + "\\";
+    drives.MapDrive('c');
+    const std::string cfg = HostPath(box + "Emulators\\MAME\\cfg");
+    // Z: is the whole host (as Wine maps it): the box by its host path.
+    if (drive == 'z') {
+      box = "Z:" + std::filesystem::canonical(HostPath(box)).string() + "\\";
+      std::replace(box.begin(), box.end(), '/', '\\');
+    }
+    const std::string victim = drives.root() + "/elsewhere/victim.cfg";
+    TempDrives::WriteHostFile(victim, "not the box's");
+    const std::string ctrlr = HostPath("D:\\DEVUDED\\Emulators\\MAME\\ctrlr\\Stickwell.cfg");
+    const std::string ctrlrBytes = TempDrives::ReadHostFile(ctrlr);
+    std::string climb;
+    for (int i = 0; i < 30; ++i) climb += "..\\";
+    std::string toVictim = victim.substr(1);
+    std::replace(toVictim.begin(), toVictim.end(), '/', '\\');
+    const std::vector<std::string> planted = {"..\\ctrlr\\Stickwell.cfg", climb + toVictim,
+                                              "a:b.cfg", "what?.cfg", "x|y.cfg"};
+    for (const std::string& name : planted) TempDrives::WriteHostFile(cfg + "/" + name, "<x/>");
+
+    ScriptedMessageBoxes boxes;
+    Backups backups{box, kSave, boxes};
+    RecordingDisplay display;
+    MameCleanupResult r = CleanMameCfgFolder(box, kCoin, boxes, backups, display);
+    EXPECT_EQ(r.deleted, 2) << drive;
+    EXPECT_EQ(r.corrected, 6) << drive;
+    EXPECT_EQ(TempDrives::ReadHostFile(ctrlr), ctrlrBytes) << drive;
+    EXPECT_EQ(TempDrives::ReadHostFile(victim), "not the box's") << drive;
+    for (const std::string& name : planted)
+      EXPECT_EQ(TempDrives::ReadHostFile(cfg + "/" + name), "<x/>") << drive << name;
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kTwinDeleted("Default.cfg"), Summary(2, 6)}))
+        << drive;
+  }
+}
+
+// Only plain files are cleaned: a FIFO would block the clean-up for ever. A writer is standing
+// by should it be opened, so that the clean-up ends either way.
+TEST_F(MameCfgCleanupTest, WhatIsNotAPlainFileIsLeftAlone) {
+  const std::string cfg = Host(kCfgDir);
+  const std::string fifo = cfg + "/galaxian.cfg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((cfg + "/Capcom/sf2.cfg").c_str(), 0644), 0);
+  std::filesystem::create_symlink(fifo, cfg + "/link.cfg");
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    while (!done) {
+      for (const std::string& f : {fifo, cfg + "/Capcom/sf2.cfg"}) {
+        int fd = open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        (void)!write(fd, "<x/>", 4);
+        close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  MameCleanupResult r = Clean();
+  done = true;
+  writer.join();
+  EXPECT_EQ(r.deleted, 2);
+  EXPECT_EQ(r.corrected, 6);
+  struct stat st;
+  for (const std::string& f : {fifo, cfg + "/Capcom/sf2.cfg"}) {
+    ASSERT_EQ(lstat(f.c_str(), &st), 0) << f;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << f;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(cfg + "/link.cfg"));
+}
+
+// Without its copy a deleted file would be lost for good: a file whose backup fails is neither
+// deleted nor corrected, it is said, and it counts in neither total.
+TEST_F(MameCfgCleanupTest, AFileWhoseBackupFailsIsLeftAsItWas) {
+  std::vector<std::string> files;
+  FindFiles(kCfgDir, files, true, false, "*.*", true);
+  std::map<std::string, std::string> original;
+  for (const std::string& f : files) original[f] = ReadWholeFile(f);
+  // A file where BackupDir's folders go: no copy can be made.
+  ForceDirectories(kSave);
+  WriteWholeFile(std::string(kSave) + "Emulators", "in the way");
+  for (int i = 0; i < 20; ++i) boxes_.Queue(MsgAnswer::Yes);
+  MameCleanupResult r = Clean();
+  EXPECT_EQ(r.deleted, 0);
+  EXPECT_EQ(r.corrected, 0);
+  for (const auto& [path, bytes] : original) EXPECT_EQ(ReadWholeFile(path), bytes) << path;
+  const std::vector<std::string> texts = boxes_.Texts();
+  const std::string noCopy =
+      Ansi("\rSa copie de sauvegarde n'a pas pu être faite : le fichier est laissé tel quel.");
+  for (const char* said :
+       {"Impossible de supprimer galaga.cfg", "Impossible de supprimer 1943.CFG",
+        "Impossible de modifier sf2.cfg", "Impossible de modifier default.cfg"}) {
+    auto it = std::find(texts.begin(), texts.end(), said + noCopy);
+    ASSERT_NE(it, texts.end()) << said;
+    EXPECT_EQ(it[-1].rfind("Impossible de copier \r", 0), 0u) << it[-1];  // the copy said why
+    EXPECT_EQ(it[1], "Voulez-vous continuer le nettoyage ?");
+  }
+  EXPECT_EQ(texts.back(), Summary(0, 0));
 }
 
 TEST_F(MameCfgCleanupTest, AMissingFolderIsSaidAndNothingIsTouched) {

@@ -315,8 +315,10 @@ TEST_F(MameDbTest, ReportsProgressAtItsOwnPaceWhateverTheNumberOfGames) {
   }
 }
 
+// The processing error, then the listing and what is wrong with it.
+const char kListingError[] = "Erreur lors du traitement de \rC:\\S\\Mame.db\rC:\\S\\MameDB.xml";
+
 TEST_F(MameDbTest, ABrokenListingWritesNoDatabase) {
-  const std::string error = "Erreur lors du traitement de \rC:\\S\\Mame.db";
   std::string noDoctypeEnd = kListing;
   noDoctypeEnd.erase(noDoctypeEnd.find("]>"), 2);
   std::string body = std::string(kListing).substr(std::string(kListing).find("<mame "));
@@ -339,7 +341,8 @@ TEST_F(MameDbTest, ABrokenListingWritesNoDatabase) {
     EXPECT_FALSE(Build()) << c.what;
     EXPECT_FALSE(FileExists(files_.database)) << c.what;
     ASSERT_FALSE(boxes_.shown.empty()) << c.what;
-    EXPECT_EQ(boxes_.shown.back().text, error) << c.what;
+    EXPECT_EQ(boxes_.shown.back().text.rfind(kListingError, 0), 0u) << c.what;
+    EXPECT_GT(boxes_.shown.back().text.size(), std::string(kListingError).size() + 4) << c.what;
     EXPECT_EQ(boxes_.shown.back().kind, MsgKind::Error);
   }
   // A listing without a document type declaration is fine.
@@ -358,7 +361,7 @@ TEST_F(MameDbTest, AListingCutAnywhereIsRefused) {
     EXPECT_FALSE(Build()) << length;
     EXPECT_FALSE(FileExists(files_.database)) << length;
     ASSERT_FALSE(boxes_.shown.empty());
-    EXPECT_EQ(boxes_.shown.back().text, "Erreur lors du traitement de \rC:\\S\\Mame.db") << length;
+    EXPECT_EQ(boxes_.shown.back().text.rfind(kListingError, 0), 0u) << length;
   }
 }
 
@@ -374,8 +377,6 @@ TEST_F(MameDbTest, MissingFilesSayWhichAndBuildNothing) {
        "Impossible de charger le fichier \rC:\\S\\MameDB.xml"},
       {"a malformed bit list", [&] { WriteWholeFile(files_.bitList, "<root><driver></root>"); },
        "Impossible de charger le fichier \rC:\\S\\bitlist.xml"},
-      {"no roms folder", [&] { std::filesystem::remove_all(HostPath(kRoms)); },
-       Ansi("Dossier des roms introuvable : \r") + kRoms},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -385,6 +386,106 @@ TEST_F(MameDbTest, MissingFilesSayWhichAndBuildNothing) {
     ASSERT_EQ(boxes_.shown.size(), 1u) << c.what;
     EXPECT_EQ(boxes_.shown[0].text.substr(0, c.message.size()), c.message) << c.what;
     EXPECT_FALSE(FileExists(files_.database)) << c.what;
+  }
+}
+
+// Faults in a game the box owns stop the build, naming the listing's line and what is wrong;
+// the games jumped over are not read.
+TEST_F(MameDbTest, AMalformedOwnedGameSaysWhatAndWhereAndWritesNoDatabase) {
+  // @G: in galaxian, which the box does not own; @D and @I: in sf2's description and input.
+  const std::string listing =
+      "<?xml version=\"1.0\"?>\n"
+      "<mame build=\"0.251\">\n"
+      "\t<machine name=\"galaxian\" sourcefile=\"galaxian/galaxian.cpp\">@G</machine>\n"
+      "\t<machine name=\"sf2\" sourcefile=\"capcom/cps1.cpp\">\n"
+      "\t\t<description>Street Fighter II@D</description>\n"
+      "\t\t<input players=\"2\"@I><control type=\"joy\" buttons=\"6\" ways=\"8\"/></input>\n"
+      "\t</machine>\n"
+      "</mame>\n";
+  std::string nested, deep;
+  for (int i = 0; i < 17; ++i) nested = "<a>" + nested + "</a>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  struct Case {
+    const char* what;
+    char where;
+    std::string bytes;
+    int line;  // 0: built
+    std::string reason;
+  } cases[] = {
+      {"invalid UTF-8", 'D', "\xFF", 5, Ansi("caractère invalide")},
+      {"a Latin-1 byte", 'D', " caf\xE9", 5, Ansi("caractère invalide")},
+      {"an overlong form", 'D', "\xC0\xAF", 5, Ansi("caractère invalide")},
+      {"a surrogate", 'D', "\xED\xA0\x80", 5, Ansi("caractère invalide")},
+      {"a control character", 'D', "\x01", 5, Ansi("caractère invalide")},
+      {"a reference to a control character", 'D', "&#1;", 5, Ansi("référence invalide « &#1; »")},
+      {"in hexadecimal", 'D', "&#x1F;", 5, Ansi("référence invalide « &#x1F; »")},
+      {"an entity XML does not know", 'D', "&eacute;", 5, Ansi("référence invalide")},
+      {"a duplicate attribute", 'I', " players=\"3\"", 6, Ansi("attribut « players » en double")},
+      {"elements nested too deep", 'D', nested, 5, Ansi("imbriqués sur plus de 16 niveaux")},
+      {"a hundred thousand open elements", 'D', deep, 5, Ansi("sur plus de 16 niveaux")},
+      {"tags that do not nest", 'I', "><x", 6, Ansi("XML mal formé")},
+      {"a game not owned is not read", 'G', "\xFF&#1;" + deep, 0, ""},
+  };
+  for (const Case& c : cases) {
+    boxes_ = ScriptedMessageBoxes();
+    std::string text = listing;
+    for (char w : {'G', 'D', 'I'}) {
+      size_t at = text.find(std::string("@") + w);
+      text.replace(at, 2, w == c.where ? c.bytes : "");
+    }
+    WriteWholeFile(files_.listing, text);
+    if (FileExists(files_.database)) DeleteFileAt(files_.database);
+    bool built = Build();
+    EXPECT_EQ(built, c.line == 0) << c.what;
+    EXPECT_EQ(FileExists(files_.database), c.line == 0) << c.what;
+    if (c.line == 0) {
+      EXPECT_TRUE(boxes_.shown.empty()) << c.what << ": " << boxes_.Texts().front();
+      continue;
+    }
+    ASSERT_EQ(boxes_.shown.size(), 1u) << c.what;
+    const std::string& shown = boxes_.shown[0].text;
+    const std::string where = kListingError + std::string(", ligne ") + std::to_string(c.line);
+    EXPECT_EQ(shown.rfind(where + " : ", 0), 0u) << c.what << ": " << shown;
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << c.what << ": " << shown;
+  }
+}
+
+// A box without its roms folder owns nothing: its database is built, empty, without a word.
+TEST_F(MameDbTest, NoRomsFolderGivesAnEmptyDatabase) {
+  std::filesystem::remove_all(HostPath(kRoms));
+  ASSERT_TRUE(Build());
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+  EXPECT_EQ(Database(),
+            "<?xml version=\"1.0\"?>\n<mame build=\"0.251 (unknown)\" debug=\"no\" "
+            "mameconfig=\"10\" />\n");
+}
+
+// A Mame.db that cannot be written says why, as every other write does.
+TEST_F(MameDbTest, AMameDbThatCannotBeWrittenSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string reason;
+  } cases[] = {
+      {"a folder in the way", [&] { ForceDirectories(files_.database); }, Ansi("c'est un dossier")},
+      {"a read-only file",
+       [&] {
+         WriteWholeFile(files_.database, "old");
+         std::filesystem::permissions(HostPath(files_.database),
+                                      std::filesystem::perms::owner_read);
+       },
+       Ansi("lecture seule")},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    boxes_ = ScriptedMessageBoxes();
+    c.spoil();
+    EXPECT_FALSE(Build()) << c.what;
+    ASSERT_EQ(boxes_.shown.size(), 4u) << c.what;  // the bit list's three gaps, then the error
+    const std::string& shown = boxes_.shown.back().text;
+    EXPECT_EQ(shown.rfind("Erreur lors du traitement de \rC:\\S\\Mame.db\r", 0), 0u) << shown;
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << c.what << ": " << shown;
+    std::filesystem::remove_all(HostPath(files_.database));
   }
 }
 

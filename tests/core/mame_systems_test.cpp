@@ -369,6 +369,13 @@ TEST_F(MameListingTest, AFailedListingIsDroppedAndSaysWhy) {
        head + "Code de sortie : 3\rline 4\rline 5\rline 6\rline 7\rline 8\rline 9"},
       {"a crash", {"<mame>", "", 0, true, true}, head + Ansi("MAME s'est arrêté anormalement.")},
       {"nothing written", {"", "", 0, false, true}, head + Ansi("MAME n'a rien écrit.")},
+      // A MAME stopped by a full disk, or killed in a way its exit code does not tell.
+      {"cut short, yet ended well",
+       {"<mame build=\"0.251\">\n\t<machine name=\"sf2\">\n", "disk full\n", 0, false, true},
+       head + Ansi("liste incomplète : l'élément racine <mame> n'est pas fermé\rdisk full")},
+      {"cut in a tag",
+       {"<mame>\n\t<machine name=\"sf", "", 0, false, true},
+       head + Ansi("ligne 2 : liste incomplète : balise coupée")},
   };
   for (const Case& c : cases) {
     boxes_ = ScriptedMessageBoxes();

@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QLabel>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/ansi.h"
 #include "common/files.h"
+#include "common/winpath.h"
 #include "e2e_harness.h"
 
 namespace stickwell::testing {
@@ -82,23 +84,28 @@ TEST(MameLayoutEndToEnd, TheCleanUpFromTheMenu) {
   QAction* menu = box.window().Nettoyerlesfichierscfg1;
   ASSERT_TRUE(menu->isEnabled());
   menu->trigger();
-  ASSERT_EQ(box.boxes.shown.size(), 1u) << box.boxes.Texts().front();
-  EXPECT_EQ(box.boxes.shown[0].kind, MsgKind::Information);
-  EXPECT_EQ(box.boxes.shown[0].text,
-            Ansi("Nettoyage terminé\r\rFichiers supprimés : 3\rFichiers corrigés : 6"));
+  // Default.cfg, a game's file, shares its copy in BackupDir with default.cfg: it is left.
+  ASSERT_EQ(box.boxes.shown.size(), 2u) << box.boxes.Texts().front();
+  EXPECT_EQ(box.boxes.shown[0].text.rfind("Impossible de supprimer Default.cfg\r", 0), 0u);
+  EXPECT_EQ(box.boxes.shown[1].kind, MsgKind::Information);
+  EXPECT_EQ(box.boxes.shown[1].text,
+            Ansi("Nettoyage terminé\r\rFichiers supprimés : 2\rFichiers corrigés : 6"));
   EXPECT_EQ(box.window().StatusPanel->text(), "");
 
   std::vector<std::string> after;
   FindFiles(kCfg, after, false, false, "*.*", true);
-  EXPECT_EQ(after,
-            (std::vector<std::string>{"1942.cfg", "default.cfg", "ffight.cfg", "kof98.cfg",
-                                      "mslug.cfg", "pacman.cfg", "sf2.cfg", "___empty.cfg"}));
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"1942.cfg", "Default.cfg", "___empty.cfg",
+                                             "default.cfg", "ffight.cfg", "kof98.cfg", "mslug.cfg",
+                                             "pacman.cfg", "sf2.cfg"}));
   for (const char* name : {"1942.cfg", "default.cfg", "kof98.cfg", "mslug.cfg", "pacman.cfg",
                            "sf2.cfg", "___empty.cfg"})
     box.ExpectFile(std::string(kCfg) + name, std::string("cleanup/") + name);
   box.ExpectFile(std::string(kCfg) + "Capcom\\ffight.cfg", "cleanup/Capcom/ffight.cfg");
-  for (const std::string& path : before)
+  for (const std::string& path : before) {
+    if (ExtractFileName(path) == "Default.cfg") continue;  // left as it was
     EXPECT_TRUE(box.HasBackup(path.substr(std::string("D:\\DEVUDED\\").size()))) << path;
+  }
 }
 
 }  // namespace

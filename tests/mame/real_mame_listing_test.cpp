@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <pugixml.hpp>
 #include <thread>
 
+#include "common/ansi.h"
 #include "common/files.h"
 #include "common/program_settings.h"
 #include "core/mame_db.h"
@@ -158,6 +160,60 @@ TEST_F(RealListingTest, AMameExeThatFailsLeavesNoListing) {
   EXPECT_FALSE(RunListing());
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].text.rfind("Impossible de lancer la liste des jeux de MAME", 0), 0u);
+}
+
+// MAME's output and error files are new files of ours: a link planted at their names leads
+// nowhere, whether its target exists or not, and the listing is a plain file in the end.
+TEST_F(RealListingTest, LinksPlantedAtTheListingsNamesAreNotFollowed) {
+  const std::string exe = HostPath(box_ + "\\Emulators\\MAME\\Mame.exe");
+  TempDrives::WriteHostFile(exe, "#!/bin/sh\necho '<mame/>'\necho 'a warning' >&2\n");
+  chmod(exe.c_str(), 0755);
+  const std::string listing = HostPath(files_.listing);
+  struct Case {
+    const char* what;
+    std::string name;  // where the link is planted
+    bool targetExists;
+  } cases[] = {
+      {"output, to a file", listing + ".part", true},
+      {"output, to no file", listing + ".part", false},
+      {"errors, to a file", listing + ".err", true},
+      {"errors, to no file", listing + ".err", false},
+      {"the listing, to no file", listing, false},
+  };
+  for (const Case& c : cases) {
+    boxes_ = ScriptedMessageBoxes();
+    std::filesystem::remove(listing);
+    const std::string target = drives_.root() + "/outside/precious.txt";
+    std::filesystem::remove(target);
+    if (c.targetExists) TempDrives::WriteHostFile(target, "precious");
+    std::filesystem::create_directories(drives_.root() + "/outside");
+    std::filesystem::create_symlink(target, c.name);
+    ASSERT_TRUE(RunListing()) << c.what << ": "
+                              << (boxes_.shown.empty() ? "" : boxes_.shown[0].text);
+    EXPECT_TRUE(boxes_.shown.empty()) << c.what;
+    EXPECT_EQ(std::filesystem::exists(target), c.targetExists) << c.what;
+    if (c.targetExists) {
+      EXPECT_EQ(TempDrives::ReadHostFile(target), "precious") << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(listing)))
+        << c.what;
+    EXPECT_EQ(TempDrives::ReadHostFile(listing), "<mame/>\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(listing + ".part")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(listing + ".err")));
+  }
+}
+
+// A MAME that stops writing and still ends with 0 leaves no listing, and says why.
+TEST_F(RealListingTest, AListingCutShortIsNotKept) {
+  const std::string exe = HostPath(box_ + "\\Emulators\\MAME\\Mame.exe");
+  TempDrives::WriteHostFile(exe, "#!/bin/sh\nprintf '<mame>\\n\\t<machine name=\"sf2\">'\n");
+  chmod(exe.c_str(), 0755);
+  EXPECT_FALSE(RunListing());
+  EXPECT_FALSE(FileExists(files_.listing));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_NE(boxes_.shown[0].text.find(Ansi("l'élément racine <mame> n'est pas fermé")),
+            std::string::npos)
+      << boxes_.shown[0].text;
 }
 
 }  // namespace

@@ -4,6 +4,16 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/files.h"
+#include "common/text.h"
+#endif
+
 #include "platform/qt/codec.h"
 
 namespace stickwell {
@@ -35,6 +45,48 @@ class QtRunningProcess : public RunningProcess {
   std::unique_ptr<QProcess> process_;
 };
 
+#ifdef Q_OS_UNIX
+// The program's output files, made by us as new files: never opened through a link planted at
+// their name, never over a file that is there. The program gets them as its standard output
+// and error; a start that fails leaves none.
+class OutputFiles {
+ public:
+  explicit OutputFiles(const ProcessRequest& request) {
+    out_ = Open(request.outputFile);
+    err_ = Open(request.errorFile);
+  }
+  ~OutputFiles() {
+    for (int fd : {out_.fd, err_.fd})
+      if (fd >= 0) close(fd);
+    if (!started_)
+      for (const std::string& path : {out_.path, err_.path})
+        if (!path.empty()) unlink(path.c_str());
+  }
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+  void Started() { started_ = true; }
+  // Runs in the child, between fork and exec: only async-signal-safe calls.
+  void Redirect() const {
+    if (out_.fd >= 0) dup2(out_.fd, STDOUT_FILENO);
+    if (err_.fd >= 0) dup2(err_.fd, STDERR_FILENO);
+  }
+
+ private:
+  struct File {
+    std::string path;
+    int fd = -1;
+  };
+  File Open(const std::string& path) {
+    if (path.empty()) return {};
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw ProcessError(Utf8ToCp1252(path) + " : " + FileErrorReason(errno));
+    return {path, fd};
+  }
+  File out_, err_;
+  bool started_ = false;
+};
+#endif
+
 }  // namespace
 
 std::unique_ptr<RunningProcess> QtProcessLauncher::Start(const ProcessRequest& request) {
@@ -45,13 +97,24 @@ std::unique_ptr<RunningProcess> QtProcessLauncher::Start(const ProcessRequest& r
   process->setArguments(arguments);
   if (!request.workingDir.empty()) process->setWorkingDirectory(HostName(request.workingDir));
   process->setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+  OutputFiles files(request);
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  process->setChildProcessModifier([&files] { files.Redirect(); });
+#else
   process->setStandardOutputFile(request.outputFile.empty() ? QProcess::nullDevice()
                                                             : HostName(request.outputFile));
   process->setStandardErrorFile(request.errorFile.empty() ? QProcess::nullDevice()
                                                           : HostName(request.errorFile));
+#endif
   process->start();
   // Only the start is awaited, which the system answers at once.
   if (!process->waitForStarted(10000)) throw ProcessError(FromQString(process->errorString()));
+#ifdef Q_OS_UNIX
+  files.Started();
+  process->setChildProcessModifier({});  // it holds files, which ends here
+#endif
   return std::make_unique<QtRunningProcess>(std::move(process));
 }
 
