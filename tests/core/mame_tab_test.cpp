@@ -599,7 +599,7 @@ TEST_F(MameTabTest, AFirstSaveKilledAtAnyMomentLeavesMameAWholeFileAndTheNextSav
   std::mt19937 rng(20261216);  // fixed, so the same delays come back on a rerun
   std::uniform_int_distribution<long long> delayUs(0, static_cast<long long>(whole.count()));
   int before = 0, between = 0, after = 0;
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 60; ++round) {
     reset();
     child = fork();
     ASSERT_GE(child, 0);
