@@ -102,24 +102,28 @@ void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc)
   WriteWholeFile(path, out.str());
 }
 
-void SetMameCtrlrLine(const std::string& mameIniPath, Backups& backups) {
-  std::string text = ReadWholeFile(mameIniPath);
-  backups.BackupFile(mameIniPath);
+std::string WithMameCtrlrLine(std::string text) {
+  // Lines end at CR, LF or CRLF; only the line's text changes, its end stays.
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     if (text.compare(start, 6, "ctrlr ") == 0) {
       const std::string line = "ctrlr" + std::string(21, ' ') + "Stickwell";
-      if (text.compare(start, end - start, line) == 0) return;
-      text.replace(start, end - start, line);
-      WriteWholeFile(mameIniPath, text);
-      return;
+      return text.replace(start, end - start, line);
     }
-    start = text.find('\n', end);
-    if (start == std::string::npos) break;
-    ++start;
+    if (end == text.size()) break;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
+  return text;
+}
+
+void SetMameCtrlrLine(const std::string& mameIniPath, Backups& backups) {
+  const std::string text = ReadWholeFile(mameIniPath);
+  const std::string pointed = WithMameCtrlrLine(text);
+  if (pointed == text) return;
+  backups.BackupFile(mameIniPath, text);
+  WriteWholeFile(mameIniPath, pointed);
 }
 
 MameTab::MameTab(TabContext& context, TargetProfile& mameIni, TargetProfile& mamePerso,
@@ -177,8 +181,9 @@ std::string MameTab::TokenOfCode(int code) {
 
 bool MameTab::LoadMameSystem(int index) {
   if (index < 0 || index >= static_cast<int>(systems.size())) return false;
-  ctx_.capture.StopBindingCapture();
   loadedIndex = index;
+  // Before anything can fail: a save must never take the previous system's labels.
+  ClearLoadedSystem();
   TargetProfile& profile = ProfileOf(index);
   section = systems[static_cast<size_t>(index)].section;
   MameFunctionNames.clear();
@@ -232,10 +237,11 @@ void MameTab::ReadControllerFile() {
   }
   for (pugi::xml_node system : doc.child("mameconfig").children("system")) {
     if (MameSystemName != system.attribute("name").value()) continue;
-    for (pugi::xml_node port : system.child("input").children()) {
+    // Comments and elements MAME ignores are passed over, as MAME does.
+    for (pugi::xml_node port : system.child("input").children("port")) {
       pugi::xml_attribute type = port.attribute("type");
       if (!type) return;
-      for (pugi::xml_node seq : port.children()) {
+      for (pugi::xml_node seq : port.children("newseq")) {
         std::string_view kind = seq.attribute("type").value();
         std::string name = type.value();
         if (kind == "increment")
@@ -278,12 +284,6 @@ bool MameTab::SaveMameBindings(bool takeLabels) {
   }
 
   try {
-    if (!FileExists(MameCtrlrFile)) {
-      // mame.ini first: a file created without its ctrlr line would never be pointed to.
-      Backups backups(ctx_.settings.boxDir, ctx_.paths.backupDir, ctx_.boxes);
-      SetMameCtrlrLine(ctx_.settings.MameIniPath(), backups);
-      CreateMameCfgFile(MameCtrlrFile, "default");
-    }
     WriteControllerFile();
   } catch (const FileError& e) {
     ctx_.boxes.Error(WriteErrorText(e));
@@ -319,38 +319,91 @@ bool MameTab::SaveMameBindings(bool takeLabels) {
 }
 
 void MameTab::WriteControllerFile() {
+  const bool controllerFile = MameCtrlrFile == ControllerFilePath();
+  const bool created = !FileExists(MameCtrlrFile);
+  // MAME loads the controller file only when mame.ini names it, and stops every game when it
+  // names one that is not there: the line follows each save of that file, and the layout
+  // file's creation only when the controller file is there.
+  const bool pointMame = controllerFile || (created && FileExists(ControllerFilePath()));
+  const std::string iniPath = ctx_.settings.MameIniPath();
+  std::string ini, pointed;
+  if (pointMame) {
+    ini = ReadWholeFile(iniPath);
+    pointed = WithMameCtrlrLine(ini);
+  }
+
+  // A new file is written once, template and bindings together.
+  const std::string bytes = created ? MameCfgTemplate("default") : ReadWholeFile(MameCtrlrFile);
   pugi::xml_document doc;
-  LoadMameCfgDocument(MameCtrlrFile, doc);
-  pugi::xml_node config = doc.child("mameconfig");
+  ParseMameCfgDocument(MameCtrlrFile, bytes, doc);
+  RewriteSystem(doc.child("mameconfig"));
+  Backups backups(ctx_.settings.boxDir, ctx_.paths.backupDir, ctx_.boxes);
+  if (controllerFile && !created) backups.BackupFile(MameCtrlrFile, bytes);
+  SaveMameCfgDocument(MameCtrlrFile, doc);
+
+  // After the file it names is whole: a save cut before this line leaves mame.ini as it was,
+  // and the next save sets it.
+  if (pointed != ini) {
+    backups.BackupFile(iniPath, ini);
+    WriteWholeFile(iniPath, pointed);
+  }
+}
+
+void MameTab::RewriteSystem(pugi::xml_node config) {
   pugi::xml_node system;
   for (pugi::xml_node s : config.children("system"))
     if (MameSystemName == s.attribute("name").value()) {
       system = s;
       break;
     }
-  if (system) {
-    system.remove_child(system.child("input"));
-  } else {
+  if (!system) {
     system = config.append_child("system");
     system.append_attribute("name").set_value(MameSystemName.c_str());
   }
-  pugi::xml_node input = system.append_child("input");
+  // MAME reads the first input element: it is rewritten where it stands, the others stay.
+  pugi::xml_node input = system.child("input");
+  if (!input) input = system.append_child("input");
+  // Its ports are written anew; a port MAME wrote for a driver's game applies only with its
+  // tag, mask and defvalue, so each bound type keeps the ports it had, with their attributes.
+  pugi::xml_document old;
+  for (pugi::xml_node p = input.child("port"); p;) {
+    pugi::xml_node next = p.next_sibling("port");
+    old.append_copy(p);
+    input.remove_child(p);
+    p = next;
+  }
   for (const auto& [name, sequence] : MameBindings.entries()) {
-    std::string port = name;
+    std::string type = name;
     const char* kind = "standard";
     if (EndsWith(name, kIncSuffix)) {
-      port = name.substr(0, name.size() - kIncSuffix.size());
+      type = name.substr(0, name.size() - kIncSuffix.size());
       kind = "increment";
     } else if (EndsWith(name, kDecSuffix)) {
-      port = name.substr(0, name.size() - kDecSuffix.size());
+      type = name.substr(0, name.size() - kDecSuffix.size());
       kind = "decrement";
     }
-    pugi::xml_node p = FindOrAddChild(input, "port", "type", port);
-    pugi::xml_node seq = p.append_child("newseq");
-    seq.append_attribute("type").set_value(kind);
-    seq.text().set(sequence.c_str());
+    std::vector<pugi::xml_node> ports;
+    for (pugi::xml_node p : input.children("port"))
+      if (type == p.attribute("type").value()) ports.push_back(p);
+    if (ports.empty()) {
+      for (pugi::xml_node o : old.children("port")) {
+        if (type != o.attribute("type").value()) continue;
+        pugi::xml_node p = input.append_child("port");
+        for (pugi::xml_attribute a : o.attributes()) p.append_copy(a);
+        ports.push_back(p);
+      }
+    }
+    if (ports.empty()) {
+      pugi::xml_node p = input.append_child("port");
+      p.append_attribute("type").set_value(type.c_str());
+      ports.push_back(p);
+    }
+    for (pugi::xml_node p : ports) {
+      pugi::xml_node seq = p.append_child("newseq");
+      seq.append_attribute("type").set_value(kind);
+      seq.text().set(sequence.c_str());
+    }
   }
-  SaveMameCfgDocument(MameCtrlrFile, doc);
 }
 
 std::vector<AdvancedRow> MameTab::AdvancedRows() {

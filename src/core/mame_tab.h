@@ -79,8 +79,11 @@ class MameTab : public TargetTab {
   bool Unreadable(const std::string& sequence);
   std::string TokenOfCode(int code);
   void ReadControllerFile();
-  // Rewrites the system's input element; throws FileError.
+  // Rewrites the system's input element, the file backed up first, then points mame.ini at
+  // the controller file; throws FileError with nothing written when a file cannot be used.
   void WriteControllerFile();
+  // The loaded system's bindings into its system element of a controller document.
+  void RewriteSystem(pugi::xml_node config);
   TargetProfile& ProfileOf(int index);
   // layoutProgress, or a display that shows nothing.
   MameLayoutProgress& LayoutDisplay();
@@ -117,8 +120,12 @@ void CreateMameCfgFile(const std::string& path, const std::string& systemName);
 // The bytes CreateMameCfgFile writes.
 std::string MameCfgTemplate(const std::string& systemName);
 
+// mame.ini's text with its first "ctrlr " line naming Stickwell.cfg, every other byte as it
+// was; a text without such a line comes back as it is.
+std::string WithMameCtrlrLine(std::string text);
 // Points the ctrlr line of mame.ini to Stickwell.cfg (backed up first); a file without such a
-// line stays as it is. Throws FileError when mame.ini cannot be read or written.
+// line, or already pointed, stays as it is. Throws FileError when mame.ini cannot be read or
+// written.
 void SetMameCtrlrLine(const std::string& mameIniPath, Backups& backups);
 
 // Parses a MAME cfg file; throws FileError naming the file when it cannot be read or parsed.

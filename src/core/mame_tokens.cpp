@@ -1,5 +1,6 @@
 #include "core/mame_tokens.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -160,6 +161,14 @@ int MameTokens::MameTokenToJoy(std::string& token) {
   int direction = rest.find("POS") != std::string_view::npos   ? 0
                   : rest.find("NEG") != std::string_view::npos ? 1
                                                                : 2;
+  if (direction == 2) {
+    // MAME's own switches of an axis: left and up are its minus side, right and down its plus
+    // side; read as the whole axis they would be written back as one.
+    std::string_view side = rest.substr(std::min(rest.size(), item.size() + 1));
+    side = side.substr(0, side.find('_'));
+    if (side == "RIGHT" || side == "DOWN") direction = 0;
+    if (side == "LEFT" || side == "UP") direction = 1;
+  }
   return axisBase + direction * 100 + axis;
 }
 

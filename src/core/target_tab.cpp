@@ -75,11 +75,8 @@ bool KnownPictureExtension(const std::string& path) {
 
 }  // namespace
 
-bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::string& section,
-                                  const std::function<Binding(const std::string&)>& bindingOf) {
+void TargetTab::ClearLoadedSystem() {
   ctx_.capture.StopBindingCapture();  // the labels it would point at go away
-  loadedIndex = index;
-  selectedIndex = index;
   labels.clear();
   playerItems.clear();
   picturePath.clear();
@@ -87,6 +84,13 @@ bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::
   saveEnabled = false;
   modified = false;
   Changed();
+}
+
+bool TargetTab::BuildButtonLayout(TargetProfile& profile, int index, const std::string& section,
+                                  const std::function<Binding(const std::string&)>& bindingOf) {
+  loadedIndex = index;
+  selectedIndex = index;
+  ClearLoadedSystem();
 
   transparentPicture = profile.TransparentImage(section);
   std::string picture = ctx_.paths.dataDir + "img\\" + profile.ImageFile(section);

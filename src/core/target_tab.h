@@ -138,6 +138,8 @@ class TargetTab {
   // A conversion that turned a code into 0 refused it.
   virtual bool Refused(int in, int out, bool joystick) const;
 
+  // No labels, no picture, nothing to save: what a load leaves when it stops.
+  void ClearLoadedSystem();
   // Builds the labels of a system of the given profile, asking bindingOf for each function.
   // On failure shows the message and answers false (no picture, no labels, no save).
   bool BuildButtonLayout(TargetProfile& profile, int index, const std::string& section,

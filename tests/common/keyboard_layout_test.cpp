@@ -222,7 +222,10 @@ TEST(ShippedTables, LauncherAndListTables) {
         "input_toggle_fast_forward", "input_pause_toggle", "input_reset", "input_screenshot"})
     EXPECT_NE(std::find(t.retroArchUi.begin(), t.retroArchUi.end(), k), t.retroArchUi.end()) << k;
 
-  EXPECT_EQ(t.mameUi.front(), "0 UI_CONFIGURE");
+  EXPECT_EQ(t.mameUi.front(), "0 UI_ON_SCREEN_DISPLAY");
+  // The MAME save sets these two itself: a row for them would be thrown away.
+  for (const char* ui : {"0 UI_CONFIGURE", "0 UI_CANCEL"})
+    EXPECT_EQ(std::find(t.mameUi.begin(), t.mameUi.end(), ui), t.mameUi.end()) << ui;
   EXPECT_EQ(t.mamePlayerUi.front(), "0 COIN\xA4");
   std::set<std::string> analog;
   for (const std::string& line : t.mamePlayerUi) {

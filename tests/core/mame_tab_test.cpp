@@ -1,14 +1,21 @@
 #include "core/mame_tab.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "common/backup.h"
 #include "common/files.h"
 #include "common/hook_bridge.h"
+#include "common/ini_file.h"
 #include "common/joystick.h"
 #include "common/keyboard_layout.h"
 #include "core/advanced_config.h"
@@ -26,6 +33,10 @@ using testing::TempDrives;
 
 const char kCtrlr[] = "D:\\DEVUDED\\Emulators\\MAME\\ctrlr\\Stickwell.cfg";
 const char kMameIni[] = "D:\\DEVUDED\\Emulators\\MAME\\ini\\mame.ini";
+const char kBackupDir[] = "C:\\S\\StickwellSettings\\save\\";
+const char kCtrlrBackup[] = "C:\\S\\StickwellSettings\\save\\Emulators\\MAME\\ctrlr\\Stickwell.cfg";
+const char kMameIniBackup[] = "C:\\S\\StickwellSettings\\save\\Emulators\\MAME\\ini\\mame.ini";
+const std::string kPointed = "ctrlr" + std::string(21, ' ') + "Stickwell";
 
 class MameTabTest : public ::testing::Test {
  protected:
@@ -64,6 +75,26 @@ class MameTabTest : public ::testing::Test {
       }
     return {};
   }
+
+  // The first input element of a system, as text.
+  static std::string FirstInputXml(const std::string& path, const std::string& name) {
+    pugi::xml_document doc;
+    LoadMameCfgDocument(path, doc);
+    std::ostringstream out;
+    doc.child("mameconfig")
+        .find_child_by_attribute("system", "name", name.c_str())
+        .child("input")
+        .print(out, "", pugi::format_raw);
+    return out.str();
+  }
+  // mame.ini as the sample box has it, with its ctrlr line replaced.
+  static std::string SampleMameIniWith(const std::string& ctrlrLine) {
+    std::string ini = TempDrives::ReadHostFile(testing::SourceDir() +
+                                               "/examples/box/DEVUDED/Emulators/MAME/ini/mame.ini");
+    size_t at = ini.find("\r\nctrlr ") + 2;
+    return ini.replace(at, ini.find('\r', at) - at, ctrlrLine);
+  }
+  void ClearBackups() { std::filesystem::remove_all(Host(kBackupDir)); }
 
   TempDrives drives_;
   std::string program_;
@@ -238,6 +269,10 @@ TEST(MameCtrlrLine, OnlyTheFirstCtrlrLineChanges) {
       {"ctrlr NULL", "ctrlr                     Stickwell"},
       {"ctrlrpath ctrlr\r\nCTRLR x\r\n", "ctrlrpath ctrlr\r\nCTRLR x\r\n"},  // no such line
       {"x\nctrlr y\n", "x\nctrlr                     Stickwell\n"},
+      // Lines end at CR, LF or CRLF; each keeps its own end.
+      {"a 1\rb 2\rctrlr NULL\rc 3\r", "a 1\rb 2\rctrlr                     Stickwell\rc 3\r"},
+      {"a\r\nb\rc\nctrlr \r\nd", "a\r\nb\rc\nctrlr                     Stickwell\r\nd"},
+      {"a\rctrlr\rctrlr x", "a\rctrlr\rctrlr                     Stickwell"},
   };
   for (const Case& c : cases) {
     WriteWholeFile("D:\\mame.ini", c.before);
@@ -294,12 +329,15 @@ TEST_F(MameTabTest, TheAdvancedListCoversEveryInputAndStoresWhatOkGives) {
   std::vector<AdvancedRow> rows = tab_->AdvancedRows();
   for (const AdvancedRow& r : rows) EXPECT_FALSE(r.key.empty());
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0].key, "UI_CONFIGURE");
+  EXPECT_EQ(rows[0].key, "UI_ON_SCREEN_DISPLAY");
   EXPECT_FALSE(rows[0].analogOnly);
   auto find = [&](const std::string& key) {
     return std::find_if(rows.begin(), rows.end(),
                         [&](const AdvancedRow& r) { return r.key == key; });
   };
+  // The save sets these two itself, whatever a row would hold.
+  EXPECT_EQ(find("UI_CONFIGURE"), rows.end());
+  EXPECT_EQ(find("UI_CANCEL"), rows.end());
   auto paddle = find("P1_PADDLE");
   ASSERT_NE(paddle, rows.end());
   EXPECT_TRUE(paddle->analogOnly);
@@ -356,6 +394,237 @@ TEST_F(MameTabTest, CapturesConvertAndRefuse) {
   EXPECT_TRUE(capture_.CaptureOpen());
   EXPECT_FALSE(tab_->KeyCaptured(255));  // no MAME key
   EXPECT_TRUE(capture_.CaptureOpen());
+}
+
+TEST_F(MameTabTest, EverySaveOfTheControllerFilePointsMameAtItAfterBackingBothUp) {
+  struct Case {
+    const char* what;
+    std::string ctrlrLine;
+    bool changes;
+  } cases[] = {
+      {"MAME's own empty form", "ctrlr" + std::string(21, ' '), true},
+      {"a file that is not there", "ctrlr                     NULL", true},
+      {"another controller file", "ctrlr xarcade", true},
+      {"already ours", kPointed, false},
+  };
+  const std::string sampleCtrlr = ReadWholeFile(kCtrlr);
+  for (const Case& c : cases) {
+    ClearBackups();
+    WriteWholeFile(kCtrlr, sampleCtrlr);
+    const std::string before = SampleMameIniWith(c.ctrlrLine);
+    WriteWholeFile(kMameIni, before);
+    Open();
+    EXPECT_TRUE(Key(4, 32)) << c.what;
+    ASSERT_TRUE(tab_->Save(true)) << c.what;
+    EXPECT_TRUE(boxes_.shown.empty()) << c.what << ": " << boxes_.Texts().front();
+    // Only the line changes: every other byte, line ends included, stays.
+    EXPECT_EQ(ReadWholeFile(kMameIni), SampleMameIniWith(kPointed)) << c.what;
+    EXPECT_EQ(FileExists(kMameIniBackup) ? ReadWholeFile(kMameIniBackup) : "-",
+              c.changes ? before : "-")
+        << c.what;
+    // The controller file as it was before this program changed it, for the restore.
+    ASSERT_TRUE(FileExists(kCtrlrBackup)) << c.what;
+    EXPECT_EQ(ReadWholeFile(kCtrlrBackup), sampleCtrlr) << c.what;
+    EXPECT_NE(ReadWholeFile(kCtrlr), sampleCtrlr) << c.what;
+  }
+  // The first copy stays through later saves.
+  EXPECT_TRUE(Key(5, 33));
+  ASSERT_TRUE(tab_->Save(true));
+  EXPECT_EQ(ReadWholeFile(kCtrlrBackup), sampleCtrlr);
+}
+
+TEST_F(MameTabTest, ALayoutSaveNeverPointsMameAtAMissingControllerFile) {
+  // Mame.db without games: the layout copy has nothing to do.
+  WriteWholeFile(paths_.settingsDir + "Mame.db",
+                 "<?xml version=\"1.0\"?>\n<mame build=\"0.251\">\n</mame>\n");
+  struct Case {
+    const char* what;
+    bool controllerFile;
+  } cases[] = {{"no controller file", false}, {"a controller file", true}};
+  const std::string sampleCtrlr = ReadWholeFile(kCtrlr);
+  const std::string before = ReadWholeFile(kMameIni);
+  for (const Case& c : cases) {
+    std::filesystem::remove(Host(paths_.settingsDir + "MameButton.cfg"));
+    WriteWholeFile(kMameIni, before);
+    if (c.controllerFile)
+      WriteWholeFile(kCtrlr, sampleCtrlr);
+    else
+      std::filesystem::remove(Host(kCtrlr));
+    Open();
+    ASSERT_TRUE(tab_->SystemPicked(1)) << c.what;  // default_1
+    EXPECT_TRUE(Key(4, 32)) << c.what;
+    ASSERT_TRUE(tab_->Save(true)) << c.what;
+    EXPECT_TRUE(FileExists(tab_->LayoutFilePath())) << c.what;
+    EXPECT_EQ(FileExists(kCtrlr), c.controllerFile) << c.what;
+    EXPECT_EQ(ReadWholeFile(kMameIni).find(kPointed) != std::string::npos, c.controllerFile)
+        << c.what;
+  }
+}
+
+// Controller files as a user or MAME may have written them by hand.
+TEST_F(MameTabTest, HandWrittenControllerFilesLoadAndSaveAsMameReadsThem) {
+  const std::string seq = "<newseq type=\"standard\">";
+  auto port = [&](const std::string& attributes, const std::string& token) {
+    return "<port " + attributes + ">" + seq + token + "</newseq></port>";
+  };
+  struct Case {
+    const char* what;
+    std::string system;  // the neogeo.cpp system element
+    std::vector<std::pair<std::string, std::string>> loaded;
+    int label;  // captured as Space before the save, -1 for none
+    std::vector<std::string> inFirstInput;
+    std::vector<std::string> inSystem;
+  } cases[] = {
+      {"a comment between the ports",
+       "<input>" + port("type=\"P1_BUTTON1\"", "KEYCODE_Z") + "<!-- mine -->" +
+           port("type=\"P1_BUTTON2\"", "KEYCODE_X") + "</input>",
+       {{"P1_BUTTON1", "KEYCODE_Z"}, {"P1_BUTTON2", "KEYCODE_X"}},
+       -1,
+       {port("type=\"P1_BUTTON1\"", "KEYCODE_Z"), port("type=\"P1_BUTTON2\"", "KEYCODE_X")},
+       {}},
+      {"a comment inside a port",
+       "<input><port type=\"P1_BUTTON2\">" + seq + "KEYCODE_X</newseq><!-- b2 --></port></input>",
+       {{"P1_BUTTON2", "KEYCODE_X"}},
+       -1,
+       {port("type=\"P1_BUTTON2\"", "KEYCODE_X")},
+       {}},
+      {"MAME's own axis switches",
+       "<input>" + port("type=\"P1_JOYSTICK_UP\"", "JOYCODE_2_YAXIS_UP_SWITCH") +
+           port("type=\"P1_JOYSTICK_DOWN\"", "JOYCODE_1_YAXIS_DOWN_SWITCH") +
+           port("type=\"P1_JOYSTICK_LEFT\"", "JOYCODE_1_XAXIS_LEFT_SWITCH") +
+           port("type=\"P1_JOYSTICK_RIGHT\"", "JOYCODE_1_XAXIS_RIGHT_SWITCH") + "</input>",
+       {},
+       -1,
+       {port("type=\"P1_JOYSTICK_UP\"", "JOYCODE_2_YAXIS_NEG_SWITCH"),
+        port("type=\"P1_JOYSTICK_DOWN\"", "JOYCODE_1_YAXIS_POS_SWITCH"),
+        port("type=\"P1_JOYSTICK_LEFT\"", "JOYCODE_1_XAXIS_NEG_SWITCH"),
+        port("type=\"P1_JOYSTICK_RIGHT\"", "JOYCODE_1_XAXIS_POS_SWITCH")},
+       {}},
+      {"two input elements: MAME reads the first",
+       "<input>" + port("type=\"P1_BUTTON1\"", "KEYCODE_Z") + "</input><input>" +
+           port("type=\"P1_BUTTON1\"", "KEYCODE_Y") + "</input><crosshairs />",
+       {{"P1_BUTTON1", "KEYCODE_Z"}},
+       4,
+       {port("type=\"P1_BUTTON1\"", "KEYCODE_SPACE")},
+       {"</input><input>" + port("type=\"P1_BUTTON1\"", "KEYCODE_Y") + "</input><crosshairs/>"}},
+      {"ports MAME wrote for the driver's games",
+       "<input>" +
+           port("tag=\":edge:joy:JOY\" type=\"P1_BUTTON1\" mask=\"1\" defvalue=\"1\"",
+                "KEYCODE_Z") +
+           port("tag=\":IN0\" type=\"P1_BUTTON1\" mask=\"16\" defvalue=\"0\"", "KEYCODE_Z") +
+           port("tag=\":IN0\" type=\"P1_BUTTON2\" mask=\"32\" defvalue=\"0\"", "KEYCODE_X") +
+           "</input>",
+       {{"P1_BUTTON1", "KEYCODE_Z"}, {"P1_BUTTON2", "KEYCODE_X"}},
+       4,
+       {port("tag=\":edge:joy:JOY\" type=\"P1_BUTTON1\" mask=\"1\" defvalue=\"1\"",
+             "KEYCODE_SPACE") +
+        port("tag=\":IN0\" type=\"P1_BUTTON1\" mask=\"16\" defvalue=\"0\"", "KEYCODE_SPACE") +
+        port("tag=\":IN0\" type=\"P1_BUTTON2\" mask=\"32\" defvalue=\"0\"", "KEYCODE_X")},
+       {}},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(kCtrlr,
+                   "<?xml version=\"1.0\"?>\r\n<mameconfig version=\"10\">\r\n"
+                   "<system name=\"default\"><input>" +
+                       port("type=\"P1_BUTTON1\"", "KEYCODE_A") +
+                       "</input></system>\r\n<system name=\"neogeo.cpp\">" + c.system +
+                       "</system>\r\n</mameconfig>\r\n");
+    Open();
+    ASSERT_TRUE(tab_->SystemPicked(6)) << c.what;
+    for (const auto& [name, sequence] : c.loaded)
+      EXPECT_EQ(tab_->MameBindings.Get(name), sequence) << c.what << ": " << name;
+    if (c.label >= 0) {
+      EXPECT_TRUE(Key(c.label, 32)) << c.what;
+    }
+    ASSERT_TRUE(tab_->Save(true)) << c.what;
+    const std::string first = FirstInputXml(kCtrlr, "neogeo.cpp");
+    for (const std::string& text : c.inFirstInput)
+      EXPECT_NE(first.find(text), std::string::npos) << c.what << ": " << text << "\nin " << first;
+    const std::string system = SystemXml(kCtrlr, "neogeo.cpp");
+    for (const std::string& text : c.inSystem)
+      EXPECT_NE(system.find(text), std::string::npos)
+          << c.what << ": " << text << "\nin " << system;
+    // The default system stays as it was.
+    EXPECT_EQ(FirstInputXml(kCtrlr, "default"),
+              "<input>" + port("type=\"P1_BUTTON1\"", "KEYCODE_A") + "</input>")
+        << c.what;
+  }
+}
+
+TEST_F(MameTabTest, AFailedLoadOfTheDefaultSystemLeavesNothingToSave) {
+  Open();
+  ASSERT_TRUE(tab_->SystemPicked(1));
+  ASSERT_FALSE(tab_->labels.empty());
+  IniFile(mameIni_.path()).WriteString("default", "max_players", "101");
+  tab_->SystemPicked(0);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_NE(boxes_.shown[0].text.find("max_players=101"), std::string::npos);
+  EXPECT_TRUE(tab_->labels.empty());
+  EXPECT_TRUE(tab_->playerItems.empty());
+  EXPECT_FALSE(tab_->saveEnabled);
+  EXPECT_FALSE(tab_->modified);
+}
+
+// The first save of the tab on a box without a controller file, killed at random moments:
+// MAME is never pointed at a file that is not there or holds less than the save wrote, and
+// the next save puts everything right.
+TEST_F(MameTabTest, AFirstSaveKilledAtAnyMomentLeavesMameAWholeFileAndTheNextSaveHeals) {
+  std::filesystem::remove(Host(kCtrlr));
+  const std::string ini = ReadWholeFile(kMameIni);
+  Open();
+  EXPECT_TRUE(Key(4, 32));
+  EXPECT_TRUE(Key(10, 49));
+  auto reset = [&] {
+    std::filesystem::remove(Host(kCtrlr));
+    WriteWholeFile(kMameIni, ini);
+    ClearBackups();
+    ClearIniCache();
+  };
+  // What a first save writes when it runs to its end, and how long it takes in a child.
+  reset();
+  auto started = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(tab_->Save(true) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  const std::string cfg = ReadWholeFile(kCtrlr);
+  const std::string pointed = ReadWholeFile(kMameIni);
+  ASSERT_NE(pointed.find(kPointed), std::string::npos);
+  ASSERT_NE(cfg.find("KEYCODE_SPACE"), std::string::npos);
+
+  std::mt19937 rng(20261216);  // fixed, so the same delays come back on a rerun
+  std::uniform_int_distribution<long long> delayUs(0, static_cast<long long>(whole.count()));
+  int before = 0, between = 0, after = 0;
+  for (int round = 0; round < 60; ++round) {
+    reset();
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(tab_->Save(true) ? 0 : 1);  // no gtest in here
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool hasCfg = FileExists(kCtrlr);
+    const std::string nowIni = ReadWholeFile(kMameIni);
+    ASSERT_TRUE(!hasCfg || ReadWholeFile(kCtrlr) == cfg)
+        << "a partial controller file, round " << round;
+    ASSERT_TRUE(nowIni == ini || nowIni == pointed) << "mame.ini torn, round " << round;
+    ASSERT_TRUE(nowIni == ini || hasCfg) << "mame.ini names a missing file, round " << round;
+    if (FileExists(kMameIniBackup)) {
+      ASSERT_EQ(ReadWholeFile(kMameIniBackup), ini) << "round " << round;
+    }
+    (hasCfg ? (nowIni == pointed ? after : between) : before) += 1;
+    ClearIniCache();
+    ASSERT_TRUE(tab_->Save(true)) << "round " << round;
+    ASSERT_EQ(ReadWholeFile(kCtrlr), cfg) << "round " << round;
+    ASSERT_EQ(ReadWholeFile(kMameIni), pointed) << "round " << round;
+  }
+  RecordProperty("killed_before_any_write", before);
+  RecordProperty("killed_between_the_files", between);
+  RecordProperty("killed_after_both", after);
 }
 
 }  // namespace

@@ -116,6 +116,12 @@ TEST_F(MameTokensTest, TokensToJoystickCodes) {
       {"JOYCODE_1_XAXIS_NEG_SWITCH", Joy(0, Kind::Axis, 1, 0), nullptr},
       {"JOYCODE_3_YAXIS_POS_SWITCH", Joy(2, Kind::Axis, 0, 1), nullptr},
       {"JOYCODE_1_SLIDER1", Joy(0, Kind::Axis, 2, 6), nullptr},
+      // MAME's own switches of an axis: up and left are its minus side.
+      {"JOYCODE_1_YAXIS_DOWN_SWITCH", Joy(0, Kind::Axis, 0, 1), nullptr},
+      {"JOYCODE_1_YAXIS_UP_SWITCH", Joy(0, Kind::Axis, 1, 1), nullptr},
+      {"JOYCODE_2_XAXIS_LEFT_SWITCH", Joy(1, Kind::Axis, 1, 0), nullptr},
+      {"JOYCODE_1_XAXIS_RIGHT_SWITCH", Joy(0, Kind::Axis, 0, 0), nullptr},
+      {"JOYCODE_1_RZAXIS_UP_SWITCH", Joy(0, Kind::Axis, 1, 5), nullptr},
       {"JOYCODE_1_SLIDER2_NEG_SWITCH", Joy(0, Kind::Axis, 1, 7), nullptr},
       {"JOYCODE_1_ADDAXIS4_POS_SWITCH", Joy(0, Kind::Axis, 0, 11), nullptr},
       {"JOYCODE_1_HAT1UP", Joy(0, Kind::Hat, 0, 0), nullptr},

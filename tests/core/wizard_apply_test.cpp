@@ -664,6 +664,16 @@ TEST_F(WizardApplyTest, AReadOnlyTargetFileFailsAloneAndTheWarningNamesIt) {
   EXPECT_EQ(IniFile(paths_.programIni).ReadInteger("RocketLauncher", "RL|Pause|Pause_Key", 0), 113);
 }
 
+TEST_F(WizardApplyTest, TheControllerFileIsBackedUpBeforeTheApplyChangesIt) {
+  Open();
+  const std::string before = ReadWholeFile(kCtrlr);
+  ASSERT_TRUE(Apply(AllPages(2), WizardControl::Borne));
+  ASSERT_NE(ReadWholeFile(kCtrlr), before);
+  const std::string copy = paths_.backupDir + "Emulators\\MAME\\ctrlr\\Stickwell.cfg";
+  ASSERT_TRUE(FileExists(copy));
+  EXPECT_EQ(ReadWholeFile(copy), before);
+}
+
 TEST_F(WizardApplyTest, ASystemThatDoesNotLoadIsNotWrittenAndTheWarningNamesIt) {
   Open();
   // Without its picture the layout has no player count to save with.

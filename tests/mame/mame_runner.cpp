@@ -68,6 +68,35 @@ os.exit(0, false)
 
 constexpr char kFieldMark[] = "STICKWELL_FIELD ";
 
+// On a box: every field with what MAME matches a cfg port by, and its active sequence; then
+// each input type's sequence and the keys MAME has, as the controller report prints them.
+const char kBoxScript[] = R"lua(
+local ioport = manager.machine.ioport
+local input = manager.machine.input
+for tag, port in pairs(ioport.ports) do
+  for _, field in pairs(port.fields) do
+    print("STICKWELL_INPUT " .. tag .. "\t" .. ioport:input_type_to_token(field.type, field.player) ..
+          "\t" .. field.mask .. "\t" .. field.defvalue .. "\t" ..
+          input:seq_to_tokens(field:input_seq("standard")))
+  end
+end
+for _, entry in pairs(ioport.types) do
+  local seq = ioport:type_seq(entry.type, entry.player, "standard")
+  print("STICKWELL_SEQ " .. entry.token .. "=" .. input:seq_to_tokens(seq))
+end
+local keyboards = input.device_classes["keyboard"]
+if keyboards then
+  for _, device in pairs(keyboards.devices) do
+    for _, item in pairs(device.items) do print("STICKWELL_KEY KEYCODE_" .. item.token) end
+  end
+end
+print("STICKWELL_DONE")
+io.stdout:flush()
+os.exit(0, false)
+)lua";
+
+constexpr char kInputMark[] = "STICKWELL_INPUT ";
+
 bool Executable(const std::string& path) {
   return !path.empty() && access(path.c_str(), X_OK) == 0 && !fs::is_directory(path);
 }
@@ -123,6 +152,15 @@ void ReadReport(MameRun& run) {
       std::string rest = line.substr(sizeof kFieldMark - 1);
       size_t eq = rest.find('=');
       if (eq != std::string::npos) run.fields[rest.substr(0, eq)] = rest.substr(eq + 1);
+    } else if (line.rfind(kInputMark, 0) == 0) {
+      std::istringstream parts(line.substr(sizeof kInputMark - 1));
+      MameRun::Field f;
+      std::getline(parts, f.tag, '\t');
+      std::getline(parts, f.type, '\t');
+      std::getline(parts, f.mask, '\t');
+      std::getline(parts, f.defvalue, '\t');
+      std::getline(parts, f.sequence);
+      run.inputs.push_back(std::move(f));
     } else if (line.find("configuration file") != std::string::npos &&
                (line.find("Error") != std::string::npos ||
                 line.find("unsupported") != std::string::npos)) {
@@ -228,6 +266,46 @@ MameRun RunMameWithCfgFolder(const std::string& machine,
   // Without a controller file; -verbose has MAME say what it makes of each cfg file.
   std::vector<std::string> args = HeadlessArgs(mame, machine, dir, {"-verbose"});
   Launch(dir, std::move(args), timeoutSeconds, run);
+  return run;
+}
+
+MameRun RunMameOnBox(const std::string& mameFolder, const std::string& iniFolder,
+                     const std::string& machine, int timeoutSeconds) {
+  MameRun run;
+  const std::string mame = FindMame();
+  if (mame.empty()) return run;
+
+  const fs::path dir = MakeRunFolder();
+  WriteFile(dir / "report.lua", kBoxScript);
+  // Only what runs it headless and reports: no -noreadconfig, -ctrlr or -ctrlrpath, and the
+  // folders are the ones mame.ini names, from the box's MAME folder as the box starts it.
+  std::vector<std::string> args = {mame,
+                                   machine,
+                                   "-inipath",
+                                   iniFolder,
+                                   "-skip_gameinfo",
+                                   "-video",
+                                   "none",
+                                   "-sound",
+                                   "none",
+                                   "-nothrottle",
+                                   "-seconds_to_run",
+                                   "5",
+                                   "-autoboot_script",
+                                   (dir / "report.lua").string(),
+                                   "-autoboot_delay",
+                                   "0"};
+  const std::string outPath = (dir / "output.txt").string();
+  std::vector<std::string> env = IsolatedEnvironment(
+      {"HOME=" + dir.string()}, {"HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_"});
+  ChildRun child = RunChild(std::move(args), std::move(env), mameFolder, outPath, timeoutSeconds);
+  run.started = child.started;
+  run.timedOut = child.timedOut;
+  run.exitStatus = child.exitStatus;
+  run.output = ReadFile(outPath);
+  ReadReport(run);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
   return run;
 }
 

@@ -31,6 +31,11 @@ struct MameRun {
   // What MAME said of a cfg file it could not take ("Error parsing XML configuration file ...",
   // "... has unsupported version ...").
   std::vector<std::string> refusedFiles;
+  // For a run on a box: each input field of the machine with its active standard sequence.
+  struct Field {
+    std::string tag, type, mask, defvalue, sequence;
+  };
+  std::vector<Field> inputs;
 };
 
 // The mame binary: $STICKWELL_MAME, else "mame" on PATH, else /usr/games/mame (where Debian
@@ -46,6 +51,13 @@ MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds = 6
 MameRun RunMameWithCfgFolder(const std::string& machine,
                              const std::map<std::string, std::string>& cfgFiles,
                              int timeoutSeconds = 60);
+
+// Runs MAME on a machine that needs no ROM the way the box starts it: from the box's MAME
+// folder (a host path), reading the box's own mame.ini from iniFolder (-inipath), so that
+// mame.ini alone says which controller file MAME loads; headless and bounded in time. Reports
+// every input field and the standard sequence of every input type.
+MameRun RunMameOnBox(const std::string& mameFolder, const std::string& iniFolder,
+                     const std::string& machine, int timeoutSeconds = 60);
 
 // A controller file in MAME's format: one port of the "default" system per (input type,
 // token) pair, each with that token as its standard sequence.
