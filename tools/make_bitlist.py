@@ -70,7 +70,7 @@ def wanted_by_all(m):
 
 
 def read_listing(mame, listing, drivers, everything):
-    """Machines asked for, in listing order: (name, driver, roms, needs_disk, is_clone)."""
+    """Machines asked for, in listing order: (name, driver, roms, needs_disk, parent or None)."""
     source = open(listing, "rb") if listing else subprocess.Popen(
         [mame, "-listxml"], stdout=subprocess.PIPE).stdout
     games = []
@@ -87,7 +87,7 @@ def read_listing(mame, listing, drivers, everything):
             if driver in drivers or (everything and wanted_by_all(m)):
                 devices = [d.get("name") for d in m.findall("device_ref")]
                 games.append((m.get("name"), driver, roms, m.find("disk") is not None, devices,
-                              m.get("cloneof") is not None))
+                              m.get("cloneof")))
         m.clear()
     # The ROMs of the devices a game holds (a sound chip's program) are looked for beside its
     # own; devices come before the games that use them only in some listings.
@@ -99,7 +99,7 @@ def read_listing_once(args):
     """read_listing, kept beside the cache: the listing takes minutes to read on a busy computer
     and a resumed run asks for the same machines."""
     saved = args.cache + ".machines" if args.cache else None
-    key = [args.listing, sorted(args.drivers), args.all]
+    key = [2, args.listing, sorted(args.drivers), args.all]
     if saved and os.path.exists(saved):
         with open(saved, encoding="utf-8") as f:
             data = json.load(f)
@@ -234,14 +234,19 @@ def coverage(path, games):
     return covered
 
 
-def interleaved(games):
-    """One game of each driver in turn, the drivers with most games first and parents before
-    clones (clones mostly share their parent's inputs): a run cut short still gives the most
-    games a set named after their driver."""
+def interleaved(games, first=()):
+    """The games named first, then one game of each driver in turn, the drivers with most games
+    first; in a driver, parents before clones (clones mostly share their parent's inputs), the
+    parent with most clones first. A run cut short still gives the most games a set named after
+    their driver, and the driver's set is the one of most of its games."""
     size = collections.Counter(g[1] for g in games)
+    clones = collections.Counter(g[4] for g in games if g[4])
+    order = {name: i for i, name in enumerate(first)}
+    yield from sorted((g for g in games if g[0] in order), key=lambda g: order[g[0]])
     queues = collections.OrderedDict()
-    for g in sorted(games, key=lambda g: (-size[g[1]], g[1], g[4])):
-        queues.setdefault(g[1], collections.deque()).append(g)
+    for g in sorted(games, key=lambda g: (-size[g[1]], g[1], g[4] is not None, -clones[g[0]])):
+        if g[0] not in order:
+            queues.setdefault(g[1], collections.deque()).append(g)
     while queues:
         for driver in list(queues):
             yield queues[driver].popleft()
@@ -261,6 +266,8 @@ def main():
     parser.add_argument("--write-only", action="store_true",
                         help="write the file from the cache without starting MAME")
     parser.add_argument("--limit", type=int, help="start at most this many machines")
+    parser.add_argument("--first", nargs="+", default=[], metavar="GAME",
+                        help="machines to read before all others")
     parser.add_argument("-j", "--jobs", type=int, default=2)
     args = parser.parse_args()
     if not args.drivers and not args.all:
@@ -269,7 +276,7 @@ def main():
     listed = read_listing_once(args)
     games = [g[:4] for g in listed]
     done = read_cache(args.cache)
-    todo = [g[:4] for g in interleaved(listed) if g[0] not in done and not g[3]]
+    todo = [g[:4] for g in interleaved(listed, args.first) if g[0] not in done and not g[3]]
     if args.write_only:
         todo = []
     if args.limit is not None:
