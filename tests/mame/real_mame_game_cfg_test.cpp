@@ -64,8 +64,13 @@ const char kMameDb[] =
     "\t<machine name=\"genesis\" sourcefile=\"mdconsole\">\n"
     "\t\t<description>Genesis (USA, NTSC)</description>\n"
     "\t\t<input players=\"2\" buttons=\"3\">\n\t\t\t<control type=\"joy\" ways=\"8\"/>\n"
-    "\t\t\t<bits><P1_BUTTON1 bit=\"64\"/><P1_BUTTON2 bit=\"16\"/><P1_BUTTON3 bit=\"32\"/>"
-    "<P2_BUTTON1 bit=\"64\"/><P2_BUTTON2 bit=\"16\"/><P2_BUTTON3 bit=\"32\"/></bits>\n"
+    "\t\t\t<bits>"
+    "<P1_BUTTON1 tag=\":ctrl1:mdpad:PAD\" bit=\"64\" defvalue=\"64\"/>"
+    "<P1_BUTTON2 tag=\":ctrl1:mdpad:PAD\" bit=\"16\" defvalue=\"16\"/>"
+    "<P1_BUTTON3 tag=\":ctrl1:mdpad:PAD\" bit=\"32\" defvalue=\"32\"/>"
+    "<P2_BUTTON1 tag=\":ctrl2:mdpad:PAD\" bit=\"64\" defvalue=\"64\"/>"
+    "<P2_BUTTON2 tag=\":ctrl2:mdpad:PAD\" bit=\"16\" defvalue=\"16\"/>"
+    "<P2_BUTTON3 tag=\":ctrl2:mdpad:PAD\" bit=\"32\" defvalue=\"32\"/></bits>\n"
     "\t\t</input>\n\t</machine>\n</mame>\n";
 
 struct Unseen : MameLayoutProgress {
