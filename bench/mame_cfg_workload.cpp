@@ -65,7 +65,8 @@ void MakeLayoutWorkload(const std::string& dbPath, const std::string& cfgDir, in
           std::to_string(buttons) + "\" ways=\"8\" />\n\t\t\t<bits>\n";
     for (int p = 1; p <= 2; ++p)
       for (int b = 1; b <= buttons; ++b)
-        db += "\t\t\t\t<P" + std::to_string(p) + "_BUTTON" + std::to_string(b) + " bit=\"" +
+        db += "\t\t\t\t<P" + std::to_string(p) + "_BUTTON" + std::to_string(b) + " tag=\":IN" +
+              std::to_string(p) + "\" bit=\"" + std::to_string(8 << b) + "\" defvalue=\"" +
               std::to_string(8 << b) + "\" />\n";
     db += "\t\t\t</bits>\n\t\t</input>\n\t</machine>\n";
   }

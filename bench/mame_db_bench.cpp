@@ -52,8 +52,8 @@ std::string Database() {
           "player=\"1\" buttons=\"" +
           std::to_string(g % 7) + "\" ways=\"8\" />\n\t\t\t<bits>\n";
     for (int b = 1; b <= g % 7; ++b)
-      db +=
-          "\t\t\t\t<P1_BUTTON" + std::to_string(b) + " bit=\"" + std::to_string(1 << b) + "\" />\n";
+      db += "\t\t\t\t<P1_BUTTON" + std::to_string(b) + " tag=\":IN1\" bit=\"" +
+            std::to_string(1 << b) + "\" defvalue=\"" + std::to_string(1 << b) + "\" />\n";
     db += "\t\t\t</bits>\n\t\t</input>\n\t</machine>\n";
   }
   return db + "</mame>\n";

@@ -770,23 +770,40 @@ class Builder {
     std::string driverText = Utf8ToCp1252(driver);
     const BitList::Driver* entry = bits_.Find(driver);
     if (!entry) {
-      Message("Driver introuvable : \"" + driverText + "\"");
+      // Thousands of games may lack theirs: said once, after the build.
+      if (unknownSeen_.insert(driverText).second) unknownDrivers_.push_back(driverText);
       return;
     }
+    auto set = entry->inputs.find(driver);
     auto game_it = entry->gameInput.find(name);
-    if (game_it == entry->gameInput.end()) {
+    // The list names only the games whose set is not their driver's.
+    if (game_it == entry->gameInput.end() && set == entry->inputs.end()) {
       Message("Rom introuvable : \"" + Utf8ToCp1252(name) + "\" pour le driver \"" + driverText +
               "\"");
       return;
     }
-    auto set = entry->inputs.find(game_it->second);
-    if (set == entry->inputs.end()) set = entry->inputs.find(driver);
-    if (set == entry->inputs.end()) {
-      Message("Input introuvable : \"" + Utf8ToCp1252(game_it->second) + "\" pour le driver \"" +
-              driverText + "\"");
-      return;
+    if (game_it != entry->gameInput.end()) {
+      auto own = entry->inputs.find(game_it->second);
+      if (own != entry->inputs.end()) set = own;
+      if (set == entry->inputs.end()) {
+        Message("Input introuvable : \"" + Utf8ToCp1252(game_it->second) + "\" pour le driver \"" +
+                driverText + "\"");
+        return;
+      }
     }
     CopyChildElements(set->second, bits);
+  }
+
+  // The drivers bitlist.xml lacks, in one message: the first 20 and how many in all.
+  void SayUnknownDrivers() {
+    if (unknownDrivers_.empty()) return;
+    const std::size_t n = unknownDrivers_.size();
+    std::string text = n == 1 ? std::string("Driver introuvable : ")
+                              : "Drivers introuvables (" + std::to_string(n) + ") : ";
+    for (std::size_t i = 0; i < n && i < 20; ++i)
+      text += (i ? ", \"" : "\"") + unknownDrivers_[i] + "\"";
+    if (n > 20) text += " et " + std::to_string(n - 20) + " autres";
+    Message(text);
   }
 
   std::string Text() const {
@@ -808,6 +825,8 @@ class Builder {
   ProgressPace& pace_;
   pugi::xml_document out_;
   pugi::xml_node root_;
+  std::vector<std::string> unknownDrivers_;  // in the order first met
+  std::unordered_set<std::string> unknownSeen_;
 };
 
 void AddRoms(const std::string& folder, std::unordered_set<std::string>& roms, int depth) {
@@ -889,6 +908,7 @@ bool BuildMameDb(const MameDbFiles& files, MessageBoxes& boxes, MameDbProgress& 
     pace.Flush(scanner.size(), scanner.size());
     progress.Reset();
     WriteWholeFile(files.database, builder.Text());
+    builder.SayUnknownDrivers();
     return true;
   } catch (const ListingError& e) {
     why = files.listing + (e.at >= 0 ? ", " : " : ") + Fault(files.listing, e);
@@ -961,7 +981,9 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
         game.joystick += " " + Utf8ToCp1252(control.attribute("ways").as_string("0")) + " ways";
       for (pugi::xml_node b : input.child("bits").children())
         if (b.type() == pugi::node_element)
-          game.bits.emplace_back(Utf8ToCp1252(b.name()), Utf8ToCp1252(b.attribute("bit").value()));
+          game.bits.push_back({Utf8ToCp1252(b.name()), Utf8ToCp1252(b.attribute("tag").value()),
+                               Utf8ToCp1252(b.attribute("bit").value()),
+                               Utf8ToCp1252(b.attribute("defvalue").value())});
 
       auto [it, added] =
           driverOf.try_emplace(AnsiLowerCase(game.driver), static_cast<int>(db.drivers.size()));

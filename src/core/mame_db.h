@@ -68,11 +68,13 @@ std::string MameDriverOfSource(const std::string& sourcefile);
 // BuildMameDb: writes Mame.db from the listing, the roms folder and bitlist.xml. The games
 // kept are those the box owns, in listing order, except devices, BIOS sets and machines MAME
 // cannot run. A game without buttons on its input takes those of its first control (player
-// 1's), as current listings give them. Each gap in bitlist.xml shows its message and the
-// build goes on. Without a roms folder the box owns nothing: the database is empty. Shows the
-// error and answers false when it stopped ("Erreur lors du traitement de" Mame.db, then the
-// listing's path, line and fault, or the reason Mame.db could not be written); Mame.db is then
-// not written. Texts of Mame.db are UTF-8 as in the listing; messages and "+" lines Windows-1252.
+// 1's), as current listings give them. A game without an entry of its own in bitlist.xml takes
+// its driver's set (the one named after the driver). The drivers bitlist.xml lacks are said once,
+// at the end, in one message; each other gap shows its message and the build goes on. Without a
+// roms folder the box owns nothing: the database is empty. Shows the error and answers false
+// when it stopped ("Erreur lors du traitement de" Mame.db, then the listing's path, line and
+// fault, or the reason Mame.db could not be written); Mame.db is then not written. Texts of
+// Mame.db are UTF-8 as in the listing; messages and "+" lines Windows-1252.
 bool BuildMameDb(const MameDbFiles& files, MessageBoxes& boxes, MameDbProgress& progress,
                  const MameDbBuildOptions& options = {});
 
@@ -80,16 +82,26 @@ bool BuildMameDb(const MameDbFiles& files, MessageBoxes& boxes, MameDbProgress& 
 // build checks it. False, with why (and the line where it is in one place), when it is not.
 bool MameListingComplete(const std::string& listing, std::string& why);
 
+// One fire-button field of a game, from bitlist.xml. MAME takes a game's cfg port only when
+// tag, type, mask and defvalue all match the field, so all four are kept.
+struct MameDbBit {
+  std::string type;      // "P1_BUTTON1"
+  std::string tag;       // the port's tag (":IN1"), empty when the list has none
+  std::string mask;      // the field's mask ("bit" in the list)
+  std::string defvalue;  // the field's default value, empty when the list has none
+  bool operator==(const MameDbBit&) const = default;
+};
+
 // One game of Mame.db, as the list shows it (texts in Windows-1252).
 struct MameDbGame {
-  std::string name;         // "Rom"
-  std::string description;  // "Jeu"
-  std::string driver;       // "Driver"
-  std::string buttons;      // "Nb Bouttons": the input's buttons, "0" when absent
-  std::string joystick;     // "Joystick": the control's type, "joy 8 ways" for a joystick
-  std::string players;      // the input's players, "0" when absent
-  std::vector<std::pair<std::string, std::string>> bits;  // port type -> its bit
-  int count = 0;                                          // games of the same driver in Mame.db
+  std::string name;             // "Rom"
+  std::string description;      // "Jeu"
+  std::string driver;           // "Driver"
+  std::string buttons;          // "Nb Bouttons": the input's buttons, "0" when absent
+  std::string joystick;         // "Joystick": the control's type, "joy 8 ways" for a joystick
+  std::string players;          // the input's players, "0" when absent
+  std::vector<MameDbBit> bits;  // in the list's order
+  int count = 0;                // games of the same driver in Mame.db
 };
 
 // One driver node: its games as indexes into MameDb::games, in tree order.

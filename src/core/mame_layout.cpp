@@ -26,21 +26,9 @@ bool UsableGameName(const std::string& name) {
          name.find_first_of("\\/:*?\"<>|") == std::string::npos;
 }
 
-void SetAttribute(pugi::xml_node node, const char* name, const std::string& value) {
-  pugi::xml_attribute a = node.attribute(name);
-  if (!a) a = node.append_attribute(name);
-  a.set_value(value.c_str());
-}
-
 pugi::xml_node FirstOrAppend(pugi::xml_node parent, const char* name) {
   pugi::xml_node child = parent.child(name);
   return child ? child : parent.append_child(name);
-}
-
-std::string BitOf(const MameDbGame& game, const std::string& port) {
-  for (const auto& [type, bit] : game.bits)
-    if (type == port) return bit.empty() ? "0" : Cp1252ToUtf8(bit);
-  return "0";
 }
 
 // The files written so far stay; the user learns where the copy stopped.
@@ -83,9 +71,51 @@ int MameLayoutButtons(std::string_view section) {
 
 namespace {
 
+// One port the layout writes: a field of the game and the layout's sequence for it.
+struct PortWrite {
+  const MameDbBit* field;
+  std::string sequence;  // UTF-8
+};
+
+// The ports of a game the layout sets. MAME takes a port only when tag, type, mask and defvalue
+// all match one of the game's fields, so a field the bit list does not fully know gets none; a
+// label left empty ("NONE" or nothing) sets none either, so the game keeps its own binding.
+std::vector<PortWrite> PortsToWrite(const MameDbGame& game, int players, int buttons,
+                                    const NameValueList& bindings) {
+  std::vector<PortWrite> writes;
+  for (int p = 1; p <= players; ++p)
+    for (int b = 1; b <= buttons; ++b) {
+      const std::string type = "P" + std::to_string(p) + "_BUTTON" + std::to_string(b);
+      const std::string sequence = Trim(bindings.Get(type));
+      if (sequence.empty() || sequence == "NONE") continue;
+      for (const MameDbBit& field : game.bits)
+        if (field.type == type && !field.tag.empty() && !field.mask.empty() &&
+            !field.defvalue.empty())
+          writes.push_back({&field, Cp1252ToUtf8(sequence)});
+    }
+  return writes;
+}
+
+// The port MAME would take for the field (texts in UTF-8): the same tag, type, mask and
+// defvalue; appended when the file has none.
+pugi::xml_node FieldPort(pugi::xml_node input, const MameDbBit& field) {
+  for (pugi::xml_node port : input.children("port"))
+    if (field.type == port.attribute("type").value() &&
+        field.tag == port.attribute("tag").value() &&
+        field.mask == port.attribute("mask").value() &&
+        field.defvalue == port.attribute("defvalue").value())
+      return port;
+  pugi::xml_node port = input.append_child("port");
+  port.append_attribute("tag") = field.tag.c_str();
+  port.append_attribute("type") = field.type.c_str();
+  port.append_attribute("mask") = field.mask.c_str();
+  port.append_attribute("defvalue") = field.defvalue.c_str();
+  return port;
+}
+
 // One game's cfg file: the layout's fire-button ports written into it, the rest kept.
-void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game, int players,
-                  int buttons, const NameValueList& bindings, Backups& backups) {
+void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game,
+                  const std::vector<PortWrite>& writes, Backups& backups) {
   std::string bytes;
   if (exists) {
     // Read once: the backup is made from the same bytes.
@@ -103,17 +133,13 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game, 
   pugi::xml_document doc;
   ParseMameCfgDocument(path, bytes, doc);
   pugi::xml_node input = FirstOrAppend(FirstOrAppend(doc.child("mameconfig"), "system"), "input");
-  for (int p = 1; p <= players; ++p)
-    for (int b = 1; b <= buttons; ++b) {
-      const std::string type = "P" + std::to_string(p) + "_BUTTON" + std::to_string(b);
-      pugi::xml_node port = FindOrAddChild(input, "port", "type", type);
-      const std::string bit = BitOf(game, type);
-      SetAttribute(port, "mask", bit);
-      SetAttribute(port, "defvalue", bit);
-      FindOrAddChild(port, "newseq", "type", "standard")
-          .text()
-          .set(Cp1252ToUtf8(bindings.Get(type)).c_str());
-    }
+  for (const PortWrite& w : writes) {
+    const MameDbBit field{Cp1252ToUtf8(w.field->type), Cp1252ToUtf8(w.field->tag),
+                          Cp1252ToUtf8(w.field->mask), Cp1252ToUtf8(w.field->defvalue)};
+    FindOrAddChild(FieldPort(input, field), "newseq", "type", "standard")
+        .text()
+        .set(w.sequence.c_str());
+  }
   SaveMameCfgDocument(path, doc);
 }
 
@@ -144,6 +170,10 @@ std::string WriteGames(const MameLayoutJob& job, const MameDb& db, int buttons,
                              Ansi("\" : un nombre entier est attendu."),
                          written);
     if (gameButtons != buttons || !UsableGameName(game.name)) continue;
+    const std::vector<PortWrite> writes =
+        PortsToWrite(game, std::min(job.players, gamePlayers), buttons, *job.bindings);
+    // Nothing to set: the file, or its absence, stays as it is.
+    if (writes.empty()) continue;
     const std::string lower = AnsiLowerCase(game.name + ".cfg");
     auto found = present.find(lower);
     const bool exists = found != present.end();
@@ -154,8 +184,7 @@ std::string WriteGames(const MameLayoutJob& job, const MameDb& db, int buttons,
         ForceDirectories(job.cfgDir);
         folderMade = true;
       }
-      WriteGameCfg(job.cfgDir + file, exists, game, std::min(job.players, gamePlayers), buttons,
-                   *job.bindings, backups);
+      WriteGameCfg(job.cfgDir + file, exists, game, writes, backups);
     } catch (const FileError& e) {
       return StoppedText(
           Ansi("Impossible de mettre à jour le fichier ") + e.path() + " : " + e.reason(), written);

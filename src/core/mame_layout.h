@@ -89,8 +89,10 @@ bool EnsureLayoutDatabase(const MameDbFiles& files, MameDbCopy& copy, MameLayout
 // ApplyMameLayout: builds Mame.db when it is missing, reads it once per run, then for each game
 // of the layout's button count whose driver is not in the system list writes its cfg file
 // (backed up first, or made from the cfg template): for players 1 to the smaller of the job's
-// and the game's, the ports P<p>_BUTTON<b> with the game's bits as mask and defvalue and the
-// layout's sequence as their standard sequence; every other element of the file stays.
+// and the game's, the layout's sequence of P<p>_BUTTON<b> becomes the standard sequence of the
+// port of each such field of the game (its tag, type, mask and defvalue from Mame.db), found
+// or added; every other element of the file stays. A button whose fields Mame.db does not know
+// or whose label was left empty gets nothing, and a game with nothing to set is not touched.
 // False when the save must stop there (its modified mark stays): a section that is no layout
 // ("Nombre de bouton non pris en charge", nothing written), a Mame.db that cannot be read, or a
 // game the loop stopped at (a count that is no number, a cfg file that cannot be read or

@@ -96,7 +96,7 @@ const char kBitList[] = R"xml(<?xml version="1.0"?>
 		<input name="neogeo"><P1_BUTTON1 bit="16" extra="x">text</P1_BUTTON1></input>
 	</driver>
 	<driver name="1942"><game name="1942" input="1942p"/></driver>
-	<driver name="pong"><game name="pongd" input="pong"/><input name="pong"/></driver>
+	<driver name="pong"><game name="pongd" input="pongd"/><input name="pongd"/></driver>
 </root>
 )xml";
 
@@ -228,12 +228,12 @@ TEST(MameDriverOfSource, IsTheSourceFileNameWithoutExtension) {
 TEST_F(MameDbTest, KeepsTheOwnedGamesWithTheirDriverControlsAndBits) {
   ASSERT_TRUE(Build());
   EXPECT_EQ(Database(), kDatabase);
-  // The gaps of the bit list, each said once, in listing order; the game whose input set the
-  // driver lacks takes the driver's own set without a word.
+  // The gaps of the bit list, each said once, in listing order, the unknown drivers at the end;
+  // the game whose input set the driver lacks takes the driver's own set without a word.
   EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{
-                                "Driver introuvable : \"pacman\"",
                                 "Input introuvable : \"1942p\" pour le driver \"1942\"",
                                 "Rom introuvable : \"pong\" pour le driver \"pong\"",
+                                "Driver introuvable : \"pacman\"",
                             }));
   EXPECT_EQ(progress_.normalCursors, 3);
   EXPECT_EQ(progress_.AllAdded(),
@@ -241,6 +241,77 @@ TEST_F(MameDbTest, KeepsTheOwnedGamesWithTheirDriverControlsAndBits) {
   ASSERT_FALSE(progress_.calls.empty());
   EXPECT_EQ(progress_.calls.back().done, progress_.calls.back().total);
   EXPECT_EQ(progress_.resets, 1);
+}
+
+// MAME takes a game's cfg port only when its tag, type, mask and defvalue match a field: the
+// database carries all four from the bit list, which names only the games whose set is not
+// their driver's.
+TEST_F(MameDbTest, EachGameGetsTheFieldsOfItsSetOrOfItsDriversSet) {
+  WriteWholeFile(files_.bitList, R"xml(<root>
+	<driver name="dkong">
+		<game name="radarscp" input="radarscp"/>
+		<game name="dkongjr" input="dkong"/>
+		<input name="dkong"><P1_BUTTON1 tag=":IN0" bit="16" defvalue="0"/></input>
+		<input name="radarscp">
+			<P1_BUTTON1 tag=":IN0" bit="16" defvalue="16"/>
+			<P1_BUTTON1 tag=":IN2" bit="1" defvalue="1"/>
+			<P2_BUTTON1 tag=":IN1" bit="16" defvalue="16"/>
+		</input>
+	</driver>
+</root>)xml");
+  std::string listing = "<mame>\n";
+  for (const char* name : {"dkong", "radarscp", "dkongjr"}) {
+    listing += std::string("<machine name=\"") + name +
+               "\" sourcefile=\"nintendo/dkong.cpp\"><description>" + name +
+               "</description><input players=\"2\"><control type=\"joy\" buttons=\"1\"/>"
+               "</input></machine>\n";
+    Write(std::string(kRoms) + "\\" + name + ".zip", "");
+  }
+  WriteWholeFile(files_.listing, listing + "</mame>\n");
+  ASSERT_TRUE(Build());
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+  MameDb db;
+  ASSERT_TRUE(LoadMameDb(files_.database, db, boxes_, progress_));
+  std::map<std::string, std::vector<MameDbBit>> bits;
+  for (const MameDbGame& g : db.games) bits[g.name] = g.bits;
+  const std::vector<MameDbBit> dkong = {{"P1_BUTTON1", ":IN0", "16", "0"}};
+  EXPECT_EQ(bits["dkong"], dkong);
+  EXPECT_EQ(bits["dkongjr"], dkong);
+  EXPECT_EQ(bits["radarscp"], (std::vector<MameDbBit>{{"P1_BUTTON1", ":IN0", "16", "16"},
+                                                      {"P1_BUTTON1", ":IN2", "1", "1"},
+                                                      {"P2_BUTTON1", ":IN1", "16", "16"}}));
+}
+
+// A bit list that lacks thousands of owned games' drivers asks for no thousands of clicks.
+TEST_F(MameDbTest, TheDriversTheBitListLacksAreSaidOnceInOneMessage) {
+  struct Case {
+    int drivers;
+    std::string said;
+  } cases[] = {
+      {1, "Driver introuvable : \"d0\""},
+      {3, "Drivers introuvables (3) : \"d0\", \"d1\", \"d2\""},
+      {25,
+       "Drivers introuvables (25) : \"d0\", \"d1\", \"d2\", \"d3\", \"d4\", \"d5\", \"d6\", "
+       "\"d7\", \"d8\", \"d9\", \"d10\", \"d11\", \"d12\", \"d13\", \"d14\", \"d15\", \"d16\", "
+       "\"d17\", \"d18\", \"d19\" et 5 autres"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    boxes_ = ScriptedMessageBoxes();
+    // Two games of each driver, and one of a driver the list has.
+    std::string listing = "<mame>\n";
+    for (int g = 0; g < 2 * c.drivers + 1; ++g) {
+      const std::string name = "g" + std::to_string(g);
+      const std::string driver = g == 2 * c.drivers ? "cps1" : "d" + std::to_string(g / 2);
+      listing += "<machine name=\"" + name + "\" sourcefile=\"x/" + driver +
+                 ".cpp\"><description>" + name + "</description></machine>\n";
+      Write(std::string(kRoms) + "\\" + name + ".zip", "");
+    }
+    WriteWholeFile(files_.listing, listing + "</mame>\n");
+    ASSERT_TRUE(Build()) << c.drivers;
+    EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{c.said})) << c.drivers;
+    EXPECT_NE(Database().find("<machine name=\"g1\""), std::string::npos) << c.drivers;
+  }
 }
 
 TEST_F(MameDbTest, AnOlderListingGivesTheSameGames) {
@@ -560,8 +631,7 @@ TEST_F(MameDbDialogTest, TheTreeHasTheDriversWithMostGamesFirstAndTheirGamesByNa
                                       "dial", "", "", "", "", "", "", "", "", "", "", ""}));
   EXPECT_EQ(Column(GameColumn::Buttons)[1], "0");
   EXPECT_EQ(dialog_.db().games[1].players, "2");
-  EXPECT_EQ(dialog_.db().games[0].bits,
-            (std::vector<std::pair<std::string, std::string>>{{"P1_BUTTON1", "16"}}));
+  EXPECT_EQ(dialog_.db().games[0].bits, (std::vector<MameDbBit>{{"P1_BUTTON1", "", "16", ""}}));
   std::vector<GameColor> colors;
   for (int row : {0, 1, 3, 6}) colors.push_back(dialog_.RowColor(row));
   EXPECT_EQ(colors, (std::vector<GameColor>{GameColor::Olive, GameColor::Maroon, GameColor::Olive,

@@ -13,6 +13,7 @@
 #include "common/hook_bridge.h"
 #include "common/joystick.h"
 #include "common/keyboard_layout.h"
+#include "common/text.h"
 #include "core/capture.h"
 #include "core/mame_tab.h"
 #include "fake_capture_host.h"
@@ -31,11 +32,12 @@ std::string Cfg(const std::string& game) {
   return kCfgDir + game + ".cfg";
 }
 
-// One game of Mame.db; an attribute left empty (nullopt) is absent from the file.
+// One game of Mame.db; an attribute left empty (nullopt) is absent from the file. Each bit is a
+// field: type, tag, mask ("bit") and defvalue; an empty text is an attribute left out.
 struct Game {
   std::string name, driver;
   std::optional<std::string> buttons, players;
-  std::vector<std::pair<std::string, std::string>> bits;
+  std::vector<MameDbBit> bits;
 };
 
 std::string DbText(const std::vector<Game>& games) {
@@ -46,11 +48,20 @@ std::string DbText(const std::vector<Game>& games) {
     if (g.players) xml += " players=\"" + *g.players + "\"";
     if (g.buttons) xml += " buttons=\"" + *g.buttons + "\"";
     xml += ">\n\t\t\t<control type=\"joy\" ways=\"8\"/>\n\t\t\t<bits>\n";
-    for (const auto& [port, bit] : g.bits) xml += "\t\t\t\t<" + port + " bit=\"" + bit + "\"/>\n";
+    for (const MameDbBit& b : g.bits) {
+      xml += "\t\t\t\t<" + b.type;
+      for (const auto& [name, value] :
+           {std::pair{"tag", b.tag}, {"bit", b.mask}, {"defvalue", b.defvalue}})
+        if (!value.empty()) xml += std::string(" ") + name + "=\"" + value + "\"";
+      xml += "/>\n";
+    }
     xml += "\t\t\t</bits>\n\t\t</input>\n\t</machine>\n";
   }
   return xml + "</mame>\n";
 }
+
+// Player 1's first fire button as a game's only known field.
+const std::vector<MameDbBit> kP1 = {{"P1_BUTTON1", ":IN1", "16", "16"}};
 
 // What the window shows, and its build dialog.
 struct RecordingProgress : MameLayoutProgress {
@@ -139,24 +150,32 @@ const char kMameWritten[] =
     "</mameconfig>\n";
 
 TEST_F(MameLayoutTest, WritesTheFireButtonsOfEveryGameOfItsButtonCountAndKeepsTheRest) {
+  bindings_.Set("P2_BUTTON3", "KEYCODE_E");
   WriteDb({
       {"solo",
        "cps1",
        "3",
        "1",
-       {{"P1_BUTTON1", "16"}, {"P1_BUTTON2", "32"}, {"P1_BUTTON3", "64"}}},
+       {{"P1_BUTTON1", ":IN1", "16", "16"},
+        {"P1_BUTTON2", ":IN1", "32", "32"},
+        {"P1_BUTTON3", ":IN1", "64", "0"}}},
       {"duo",
        "cps1",
        "3",
        "2",
-       {{"P1_BUTTON1", "1"},
-        {"P1_BUTTON2", "2"},
-        {"P1_BUTTON3", "4"},
-        {"P2_BUTTON1", "8"},
-        {"P2_BUTTON2", "16"}}},  // no P2_BUTTON3: mask 0
-      {"quad", "cps1", "3", "4", {}},
-      {"six", "cps1", "6", "2", {}},
-      {"added", "galaxian", "3", "2", {}},  // its driver is a system of the tab
+       {{"P1_BUTTON1", ":IN1", "16", "16"},
+        {"P1_BUTTON2", ":IN1", "32", "32"},
+        {"P1_BUTTON3", ":IN1", "64", "64"},
+        {"P2_BUTTON1", ":IN2", "16", "16"},
+        {"P2_BUTTON2", ":IN2", "32", "32"}}},  // no P2_BUTTON3: no port
+      {"quad",
+       "cps1",
+       "3",
+       "4",
+       {{"P2_BUTTON3", ":IN2", "64", "64"}, {"P3_BUTTON1", ":IN3", "16", "16"}}},
+      {"six", "cps1", "6", "2", {{"P1_BUTTON1", ":IN1", "16", "16"}}},
+      // its driver is a system of the tab
+      {"added", "galaxian", "3", "2", {{"P1_BUTTON1", ":IN1", "16", "16"}}},
   });
   WriteWholeFile(Cfg("duo"), kMameWritten);
   WriteWholeFile(Cfg("six"), kMameWritten);
@@ -172,13 +191,13 @@ TEST_F(MameLayoutTest, WritesTheFireButtonsOfEveryGameOfItsButtonCountAndKeepsTh
             "<mameconfig version=\"10\">\n"
             "\t<system name=\"solo\">\n"
             "\t\t<input>\n"
-            "\t\t\t<port type=\"P1_BUTTON1\" mask=\"16\" defvalue=\"16\">\n"
+            "\t\t\t<port tag=\":IN1\" type=\"P1_BUTTON1\" mask=\"16\" defvalue=\"16\">\n"
             "\t\t\t\t<newseq type=\"standard\">KEYCODE_A</newseq>\n"
             "\t\t\t</port>\n"
-            "\t\t\t<port type=\"P1_BUTTON2\" mask=\"32\" defvalue=\"32\">\n"
+            "\t\t\t<port tag=\":IN1\" type=\"P1_BUTTON2\" mask=\"32\" defvalue=\"32\">\n"
             "\t\t\t\t<newseq type=\"standard\">KEYCODE_S</newseq>\n"
             "\t\t\t</port>\n"
-            "\t\t\t<port type=\"P1_BUTTON3\" mask=\"64\" defvalue=\"64\">\n"
+            "\t\t\t<port tag=\":IN1\" type=\"P1_BUTTON3\" mask=\"64\" defvalue=\"0\">\n"
             "\t\t\t\t<newseq type=\"standard\">JOYCODE_1_BUTTON3</newseq>\n"
             "\t\t\t</port>\n"
             "\t\t</input>\n"
@@ -191,16 +210,15 @@ TEST_F(MameLayoutTest, WritesTheFireButtonsOfEveryGameOfItsButtonCountAndKeepsTh
   auto port = [&](const char* type) { return input.find_child_by_attribute("port", "type", type); };
   // MAME's own port: its tag and its other sequence stay, its standard one is the layout's.
   EXPECT_STREQ(port("P1_BUTTON1").attribute("tag").value(), ":IN1");
-  EXPECT_STREQ(port("P1_BUTTON1").attribute("mask").value(), "1");
-  EXPECT_STREQ(port("P1_BUTTON1").attribute("defvalue").value(), "1");
+  EXPECT_STREQ(port("P1_BUTTON1").attribute("mask").value(), "16");
+  EXPECT_STREQ(port("P1_BUTTON1").attribute("defvalue").value(), "16");
   EXPECT_STREQ(port("P1_BUTTON1").child_value("newseq"), "KEYCODE_A");
   EXPECT_STREQ(
       port("P1_BUTTON1").find_child_by_attribute("newseq", "type", "increment").child_value(),
       "KEYCODE_X");
-  EXPECT_STREQ(port("P2_BUTTON2").attribute("mask").value(), "16");
-  EXPECT_STREQ(port("P2_BUTTON3").attribute("mask").value(), "0");
-  EXPECT_STREQ(port("P2_BUTTON3").attribute("defvalue").value(), "0");
-  EXPECT_STREQ(port("P2_BUTTON3").child_value("newseq"), "");
+  EXPECT_STREQ(port("P2_BUTTON2").attribute("tag").value(), ":IN2");
+  EXPECT_STREQ(port("P2_BUTTON2").attribute("mask").value(), "32");
+  EXPECT_FALSE(port("P2_BUTTON3")) << "a field Mame.db does not know gets no port";
   EXPECT_TRUE(port("P1_START")) << "other ports stay";
   EXPECT_EQ(duo.child("mameconfig")
                 .child("system")
@@ -213,6 +231,7 @@ TEST_F(MameLayoutTest, WritesTheFireButtonsOfEveryGameOfItsButtonCountAndKeepsTh
 
   // Players up to the layout's two, not the game's four.
   EXPECT_NE(ReadWholeFile(Cfg("quad")).find("P2_BUTTON3"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(Cfg("quad")).find("P1_BUTTON1"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(Cfg("quad")).find("P3_BUTTON1"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(Cfg("six")), kMameWritten);
   EXPECT_FALSE(FileExists(paths_.backupDir + "Emulators\\MAME\\cfg\\six.cfg"));
@@ -229,6 +248,111 @@ TEST_F(MameLayoutTest, WritesTheFireButtonsOfEveryGameOfItsButtonCountAndKeepsTh
   EXPECT_EQ(ReadWholeFile(Cfg("duo")), duoText);
 }
 
+// MAME 0.251 takes a game's port only when its tag, type, mask and defvalue all match a field,
+// and drops the others when it exits: each button gets the port of each of its fields as
+// Mame.db knows them, and nothing where Mame.db or the layout knows nothing.
+TEST_F(MameLayoutTest, EachButtonGetsThePortOfItsFieldsOrNothing) {
+  // MAME's file for an active-high game (defvalue 0), the player's own sequences in it.
+  const std::string written =
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n"
+      "<mameconfig version=\"10\">\n"
+      "    <system name=\"g\">\n"
+      "        <input>\n"
+      "            <port tag=\":IN0\" type=\"P1_BUTTON1\" mask=\"16\" defvalue=\"0\">\n"
+      "                <newseq type=\"standard\">\n"
+      "                    KEYCODE_Z\n"
+      "                </newseq>\n"
+      "            </port>\n"
+      "            <port tag=\":IN1\" type=\"P2_BUTTON1\" mask=\"16\" defvalue=\"0\">\n"
+      "                <newseq type=\"standard\">\n"
+      "                    KEYCODE_M\n"
+      "                </newseq>\n"
+      "            </port>\n"
+      "        </input>\n"
+      "    </system>\n"
+      "</mameconfig>\n";
+  using Ports = std::vector<std::string>;  // "tag type mask defvalue=sequence", in file order
+  struct Case {
+    const char* what;
+    std::vector<MameDbBit> bits;
+    bool mameFile;               // MAME's file above, else none
+    bool p2Labelled;             // player 2's label bound, else left empty
+    std::optional<Ports> ports;  // nullopt: the file (or its absence) stays as it was
+  } cases[] = {
+      {"MAME's port of an active-high button",
+       {{"P1_BUTTON1", ":IN0", "16", "0"}, {"P2_BUTTON1", ":IN1", "16", "0"}},
+       true,
+       true,
+       Ports{":IN0 P1_BUTTON1 16 0=KEYCODE_A", ":IN1 P2_BUTTON1 16 0=KEYCODE_Q"}},
+      {"a file from the template",
+       {{"P1_BUTTON1", ":IN0", "16", "0"}, {"P2_BUTTON1", ":IN1", "16", "0"}},
+       false,
+       true,
+       Ports{":IN0 P1_BUTTON1 16 0=KEYCODE_A", ":IN1 P2_BUTTON1 16 0=KEYCODE_Q"}},
+      {"a button with two fields",
+       {{"P1_BUTTON1", ":IN0", "16", "0"}, {"P1_BUTTON1", ":DSW", "1", "1"}},
+       false,
+       true,
+       Ports{":IN0 P1_BUTTON1 16 0=KEYCODE_A", ":DSW P1_BUTTON1 1 1=KEYCODE_A"}},
+      {"another field of the button than MAME's",
+       {{"P1_BUTTON1", ":IN0", "16", "16"}},
+       true,
+       true,
+       Ports{":IN0 P1_BUTTON1 16 0=KEYCODE_Z", ":IN1 P2_BUTTON1 16 0=KEYCODE_M",
+             ":IN0 P1_BUTTON1 16 16=KEYCODE_A"}},
+      {"player 2's label left empty",
+       {{"P1_BUTTON1", ":IN0", "16", "0"}, {"P2_BUTTON1", ":IN1", "16", "0"}},
+       true,
+       false,
+       Ports{":IN0 P1_BUTTON1 16 0=KEYCODE_A", ":IN1 P2_BUTTON1 16 0=KEYCODE_M"}},
+      {"player 2's label left empty, no file",
+       {{"P2_BUTTON1", ":IN1", "16", "0"}},
+       false,
+       false,
+       std::nullopt},
+      {"bits unknown (driver not in the bit list)", {}, true, true, std::nullopt},
+      {"bits unknown, no file", {}, false, true, std::nullopt},
+      {"bits of an older Mame.db, without tag and defvalue",
+       {{"P1_BUTTON1", "", "16", ""}},
+       true,
+       true,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Host(kCfgDir));
+    std::filesystem::remove_all(Host(paths_.backupDir));
+    ForceDirectories(kCfgDir);
+    if (c.mameFile) WriteWholeFile(Cfg("g"), written);
+    NameValueList bindings;
+    bindings.Set("P1_BUTTON1", "KEYCODE_A");
+    bindings.Set("P2_BUTTON1", c.p2Labelled ? "KEYCODE_Q" : "NONE");
+    MameLayoutJob job = Job("default_1");
+    job.bindings = &bindings;
+    WriteDb({{"g", "dkong", "1", "2", c.bits}});
+    MameDbCopy copy;
+    ASSERT_TRUE(ApplyMameLayout(job, copy, progress_, boxes_, backups_));
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+    if (!c.ports) {
+      if (c.mameFile)
+        EXPECT_EQ(ReadWholeFile(Cfg("g")), written);
+      else
+        EXPECT_FALSE(FileExists(Cfg("g")));
+      EXPECT_FALSE(FileExists(paths_.backupDir + "Emulators\\MAME\\cfg\\g.cfg"));
+      continue;
+    }
+    pugi::xml_document doc;
+    LoadMameCfgDocument(Cfg("g"), doc);
+    Ports ports;
+    for (pugi::xml_node port : doc.child("mameconfig").child("system").child("input").children())
+      ports.push_back(
+          std::string(port.attribute("tag").value()) + " " + port.attribute("type").value() + " " +
+          port.attribute("mask").value() + " " + port.attribute("defvalue").value() + "=" +
+          Trim(port.find_child_by_attribute("newseq", "type", "standard").child_value()));
+    EXPECT_EQ(ports, *c.ports);
+  }
+}
+
 TEST_F(MameLayoutTest, OnlyTheFiveLayoutSectionsHaveAButtonCount) {
   const std::pair<const char*, int> counts[] = {
       {"default_1", 1}, {"default_2", 2}, {"default_3", 3}, {"default_4", 4},  {"default_6", 6},
@@ -236,7 +360,7 @@ TEST_F(MameLayoutTest, OnlyTheFiveLayoutSectionsHaveAButtonCount) {
   for (const auto& [section, buttons] : counts)
     EXPECT_EQ(MameLayoutButtons(section), buttons) << section;
 
-  WriteDb({{"five", "cps1", "5", "2", {}}, {"solo", "cps1", "3", "1", {}}});
+  WriteDb({{"five", "cps1", "5", "2", kP1}, {"solo", "cps1", "3", "1", kP1}});
   for (const char* section : {"default_5", "Default_3"}) {
     EXPECT_FALSE(Apply(Job(section))) << section;
     EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{"Nombre de bouton non pris en charge"}));
@@ -248,10 +372,10 @@ TEST_F(MameLayoutTest, OnlyTheFiveLayoutSectionsHaveAButtonCount) {
 }
 
 TEST_F(MameLayoutTest, MameDbIsReadOncePerRun) {
-  WriteDb({{"solo", "cps1", "3", "1", {}}});
+  WriteDb({{"solo", "cps1", "3", "1", kP1}});
   ASSERT_TRUE(Apply(Job()));
   // Rebuilt while the program runs: the copy read first still holds.
-  WriteDb({{"later", "cps1", "3", "1", {}}});
+  WriteDb({{"later", "cps1", "3", "1", kP1}});
   ASSERT_TRUE(Apply(Job()));
   ASSERT_TRUE(Apply(Job("default_1")));
   EXPECT_FALSE(FileExists(Cfg("later")));
@@ -261,7 +385,7 @@ TEST_F(MameLayoutTest, MameDbIsReadOncePerRun) {
 
 TEST_F(MameLayoutTest, AMissingDatabaseIsBuiltFirst) {
   // The window's dialog builds it.
-  progress_.dialog = [this] { WriteDb({{"solo", "cps1", "3", "1", {}}}); };
+  progress_.dialog = [this] { WriteDb({{"solo", "cps1", "3", "1", kP1}}); };
   ASSERT_TRUE(Apply(Job()));
   EXPECT_EQ(progress_.builds, 1);
   EXPECT_TRUE(FileExists(Cfg("solo")));
@@ -274,7 +398,7 @@ TEST_F(MameLayoutTest, ADatabaseBuildThatFailsStopsTheSave) {
             (std::vector<std::string>{"Impossible de charger le fichier \r" + DbPath()}));
   EXPECT_FALSE(copy_.loaded());
   // The next save tries again.
-  progress_.dialog = [this] { WriteDb({{"solo", "cps1", "3", "1", {}}}); };
+  progress_.dialog = [this] { WriteDb({{"solo", "cps1", "3", "1", kP1}}); };
   EXPECT_TRUE(Apply(Job()));
   EXPECT_TRUE(FileExists(Cfg("solo")));
 }
@@ -294,14 +418,14 @@ TEST_F(MameLayoutTest, WithoutADialogTheDatabaseIsBuiltFromTheListing) {
 </mame>
 )");
   WriteWholeFile(s + "bitlist.xml",
-                 "<root><driver name=\"cps1\"><game name=\"ffight\" input=\"cps1\"/>"
-                 "<input name=\"cps1\"><P1_BUTTON1 bit=\"16\"/></input></driver></root>");
+                 "<root><driver name=\"cps1\"><input name=\"cps1\">"
+                 "<P1_BUTTON1 tag=\":IN1\" bit=\"16\" defvalue=\"16\"/></input></driver></root>");
   ASSERT_TRUE(Apply(Job()));
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
   EXPECT_TRUE(FileExists(DbPath()));
   EXPECT_FALSE(FileExists(Cfg("nothere")));
   std::string ffight = ReadWholeFile(Cfg("ffight"));
-  EXPECT_NE(ffight.find("<port type=\"P1_BUTTON1\" mask=\"16\" defvalue=\"16\">"),
+  EXPECT_NE(ffight.find("<port tag=\":IN1\" type=\"P1_BUTTON1\" mask=\"16\" defvalue=\"16\">"),
             std::string::npos)
       << ffight;
 }
@@ -313,11 +437,11 @@ TEST_F(MameLayoutTest, ACountThatIsNoNumberStopsTheLoopAtThatGame) {
   } cases[] = {{"two", "2", "buttons=\"two\""}, {"3", "deux", "players=\"deux\""}};
   for (const Case& c : cases) {
     MameDbCopy copy;
-    WriteDb({{"first", "cps1", "3", "2", {}},
-             {"bad", "cps1", c.buttons, c.players, {}},
-             {"after", "cps1", "3", "2", {}},
+    WriteDb({{"first", "cps1", "3", "2", kP1},
+             {"bad", "cps1", c.buttons, c.players, kP1},
+             {"after", "cps1", "3", "2", kP1},
              // A missing count is 0: a game without buttons is no three-button game.
-             {"none", "cps1", std::nullopt, std::nullopt, {}}});
+             {"none", "cps1", std::nullopt, std::nullopt, kP1}});
     EXPECT_FALSE(ApplyMameLayout(Job(), copy, progress_, boxes_, backups_)) << c.said;
     EXPECT_TRUE(FileExists(Cfg("first"))) << "files written before stay";
     EXPECT_FALSE(FileExists(Cfg("after")));
@@ -331,7 +455,7 @@ TEST_F(MameLayoutTest, ACountThatIsNoNumberStopsTheLoopAtThatGame) {
     boxes_.shown.clear();
     std::filesystem::remove(Host(Cfg("first")));
   }
-  WriteDb({{"none", "cps1", std::nullopt, std::nullopt, {}}});
+  WriteDb({{"none", "cps1", std::nullopt, std::nullopt, kP1}});
   MameDbCopy copy;
   EXPECT_TRUE(ApplyMameLayout(Job(), copy, progress_, boxes_, backups_));
   EXPECT_FALSE(FileExists(Cfg("none")));
@@ -348,9 +472,9 @@ TEST_F(MameLayoutTest, AGameFileThatCannotBeUsedStopsTheLoopAndStaysAsItWas) {
       {"not MAME's", "<?xml version=\"1.0\"?><other/>", false, "mameconfig"},
       {"read-only", kMameWritten, true, "lecture seule"},
   };
-  WriteDb({{"first", "cps1", "3", "2", {}},
-           {"bad", "cps1", "3", "2", {}},
-           {"after", "cps1", "3", "2", {}}});
+  WriteDb({{"first", "cps1", "3", "2", kP1},
+           {"bad", "cps1", "3", "2", kP1},
+           {"after", "cps1", "3", "2", kP1}});
   for (const Case& c : cases) {
     MameDbCopy copy;
     WriteWholeFile(Cfg("bad"), c.bytes);
@@ -371,7 +495,7 @@ TEST_F(MameLayoutTest, AGameFileThatCannotBeUsedStopsTheLoopAndStaysAsItWas) {
 }
 
 TEST_F(MameLayoutTest, AnEmptyGameFileStartsAgainFromTheTemplate) {
-  WriteDb({{"blank", "cps1", "3", "1", {}}});
+  WriteDb({{"blank", "cps1", "3", "1", kP1}});
   WriteWholeFile(Cfg("blank"), "");
   ASSERT_TRUE(Apply(Job()));
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
@@ -380,7 +504,7 @@ TEST_F(MameLayoutTest, AnEmptyGameFileStartsAgainFromTheTemplate) {
 }
 
 TEST_F(MameLayoutTest, AMissingCfgFolderIsMadeAndAFileInAnotherCaseIsTheGamesOwn) {
-  WriteDb({{"solo", "cps1", "3", "1", {}}, {"other", "cps1", "3", "1", {}}});
+  WriteDb({{"solo", "cps1", "3", "1", kP1}, {"other", "cps1", "3", "1", kP1}});
   std::filesystem::remove_all(Host(kCfgDir));
   ASSERT_TRUE(Apply(Job()));
   EXPECT_TRUE(FileExists(Cfg("solo")));
@@ -394,7 +518,7 @@ TEST_F(MameLayoutTest, AMissingCfgFolderIsMadeAndAFileInAnotherCaseIsTheGamesOwn
 
 TEST_F(MameLayoutTest, TheProgressTextRepaintsAtMostEveryFiftyMilliseconds) {
   std::vector<Game> games;
-  for (int i = 0; i < 10; ++i) games.push_back({"g" + std::to_string(i), "cps1", "3", "1", {}});
+  for (int i = 0; i < 10; ++i) games.push_back({"g" + std::to_string(i), "cps1", "3", "1", kP1});
   WriteDb(games);
   auto now = std::chrono::steady_clock::time_point{};
   clock_ = [&now] { return now += std::chrono::milliseconds(20); };
@@ -433,9 +557,9 @@ class MameLayoutSaveTest : public MameLayoutTest {
 };
 
 TEST_F(MameLayoutSaveTest, ALayoutSaveWritesTheGamesAndARefusedOneKeepsTheMark) {
-  WriteDb({{"solo", "cps1", "3", "1", {{"P1_BUTTON1", "16"}}},
-           {"mine", "cps1", "1", "1", {}},
-           {"pacman", "pacman", "1", "1", {}}});
+  WriteDb({{"solo", "cps1", "3", "1", kP1},
+           {"mine", "cps1", "1", "1", kP1},
+           {"pacman", "pacman", "1", "1", kP1}});
   // A layout section the program has no count for, and an added driver.
   Open(
       Ansi("[systemlist]\r\nnbSystem=2\r\nsystem1=default_5\r\nsystem2=pacman\r\n"

@@ -164,7 +164,8 @@ const char kMameDb[] =
     "\t<machine name=\"sf2\" sourcefile=\"cps1.cpp\">\n"
     "\t\t<description>Street Fighter II</description>\n"
     "\t\t<input players=\"2\" buttons=\"6\"><control type=\"joy\" ways=\"8\"/><bits>"
-    "<P1_BUTTON1 bit=\"16\"/><P1_BUTTON3 bit=\"64\"/></bits></input>\n"
+    "<P1_BUTTON1 tag=\":IN1\" bit=\"16\" defvalue=\"16\"/>"
+    "<P1_BUTTON3 tag=\":IN1\" bit=\"64\" defvalue=\"64\"/></bits></input>\n"
     "\t</machine>\n</mame>\n";
 
 class WizardApplyTest : public ::testing::Test {

@@ -27,9 +27,12 @@ const char kLayoutGamesMameDb[] = R"xml(<?xml version="1.0"?>
 		<input players="1" coins="2" buttons="3">
 			<control type="joy" player="1" buttons="3" ways="8"/>
 			<bits>
-				<P1_BUTTON1 bit="16"/>
-				<P1_BUTTON2 bit="32"/>
-				<P1_BUTTON3 bit="64"/>
+				<P1_BUTTON1 tag=":IN1" bit="16" defvalue="16"/>
+				<P1_BUTTON2 tag=":IN1" bit="32" defvalue="32"/>
+				<P1_BUTTON3 tag=":IN1" bit="64" defvalue="64"/>
+				<P2_BUTTON1 tag=":IN1" bit="4096" defvalue="4096"/>
+				<P2_BUTTON2 tag=":IN1" bit="8192" defvalue="8192"/>
+				<P2_BUTTON3 tag=":IN1" bit="16384" defvalue="16384"/>
 			</bits>
 		</input>
 	</machine>
@@ -38,11 +41,10 @@ const char kLayoutGamesMameDb[] = R"xml(<?xml version="1.0"?>
 		<input players="2" coins="2" buttons="3">
 			<control type="joy" player="1" buttons="3" ways="8"/>
 			<bits>
-				<P1_BUTTON1 bit="16"/>
-				<P1_BUTTON2 bit="32"/>
-				<P1_BUTTON3 bit="64"/>
-				<P2_BUTTON1 bit="16"/>
-				<P2_BUTTON2 bit="32"/>
+				<P1_BUTTON1 tag=":P1" bit="16" defvalue="16"/>
+				<P1_BUTTON2 tag=":P1" bit="32" defvalue="32"/>
+				<P2_BUTTON1 tag=":P2" bit="16" defvalue="16"/>
+				<P2_BUTTON2 tag=":P2" bit="32" defvalue="32"/>
 			</bits>
 		</input>
 	</machine>

@@ -21,7 +21,8 @@
 
 namespace stickwell::testing {
 
-// A Mame.db of a one-player and a two-player three-button game, a six-button game and a
+// A Mame.db of a one-player and a two-player three-button game (their fields as MAME 0.251
+// defines them), a six-button game whose bits are unknown, and a
 // three-button game of a driver added as a system of its own (galaga): the layout systems'
 // end-to-end tests write it.
 extern const char kLayoutGamesMameDb[];

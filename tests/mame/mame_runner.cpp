@@ -97,6 +97,36 @@ os.exit(0, false)
 
 constexpr char kInputMark[] = "STICKWELL_INPUT ";
 
+// For a box run: each field with its tag, type, mask and defvalue (what MAME matches a game's
+// cfg port on) and its active standard sequence; the fields in BIND are set first. With some
+// set, MAME exits on its own so that it writes the game's cfg file.
+const char kBoxFieldScript[] = R"lua(
+local ioport = manager.machine.ioport
+local input = manager.machine.input
+local bind = BIND
+for tag, port in pairs(ioport.ports) do
+  for _, field in pairs(port.fields) do
+    local token = ioport:input_type_to_token(field.type, field.player)
+    local seq = bind[token]
+    if seq then field:set_input_seq("standard", input:seq_from_tokens(seq)) end
+    print("STICKWELL_FIELD " .. tag .. " " .. token .. " " .. field.mask .. " " ..
+          field.defvalue .. "=" .. input:seq_to_tokens(field:input_seq("standard")))
+  end
+end
+print("STICKWELL_DONE")
+io.stdout:flush()
+if next(bind) then manager.machine:exit() else os.exit(0, false) end
+)lua";
+
+std::string LuaString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 bool Executable(const std::string& path) {
   return !path.empty() && access(path.c_str(), X_OK) == 0 && !fs::is_directory(path);
 }
@@ -307,6 +337,89 @@ MameRun RunMameOnBox(const std::string& mameFolder, const std::string& iniFolder
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return run;
+}
+
+MameRun RunMameOnBlankRoms(const std::string& mameDir, const std::string& machine,
+                           const std::map<std::string, std::string>& bind, int timeoutSeconds) {
+  MameRun run;
+  const std::string mame = FindMame();
+  if (mame.empty()) return run;
+  const fs::path dir = MakeRunFolder();
+  const std::vector<std::string> env = IsolatedEnvironment(
+      {"HOME=" + dir.string()}, {"HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_"});
+
+  // The machine's ROM files and those of its devices, as MAME lists them.
+  const std::string listPath = (dir / "list.xml").string();
+  ChildRun list = RunChild({mame, machine, "-listxml"}, env, dir.string(), listPath, 60);
+  const std::string listing = ReadFile(listPath);
+  fs::create_directories(dir / "roms" / machine);
+  for (size_t at = 0; (at = listing.find("<rom name=\"", at)) != std::string::npos; ++at) {
+    const size_t nameEnd = listing.find('"', at + 11);
+    const size_t size = listing.find("size=\"", nameEnd);
+    const size_t tagEnd = listing.find('>', at);
+    if (nameEnd == std::string::npos || size == std::string::npos || size > tagEnd) continue;
+    if (listing.substr(at, tagEnd - at).find("status=\"nodump\"") != std::string::npos) continue;
+    std::ofstream rom(dir / "roms" / machine / listing.substr(at + 11, nameEnd - at - 11),
+                      std::ios::binary);
+    rom << std::string(std::stoul(listing.substr(size + 6)), '\0');
+  }
+  std::error_code ignored;
+  if (!list.started || list.exitStatus != 0) {
+    run.output = listing;
+    fs::remove_all(dir, ignored);
+    return run;
+  }
+
+  std::string table = "{";
+  for (const auto& [field, tokens] : bind)
+    table += "[" + LuaString(field) + "]=" + LuaString(tokens) + ",";
+  std::string script = kBoxFieldScript;
+  script.replace(script.find("BIND"), 4, table + "}");
+  WriteFile(dir / "report.lua", script);
+  // No -noreadconfig: mame.ini is the box's, found through -inipath from its MAME folder.
+  std::vector<std::string> args = {mame,
+                                   machine,
+                                   "-inipath",
+                                   "ini",
+                                   "-rompath",
+                                   (dir / "roms").string(),
+                                   "-video",
+                                   "none",
+                                   "-sound",
+                                   "none",
+                                   "-nothrottle",
+                                   "-skip_gameinfo",
+                                   "-seconds_to_run",
+                                   "30",
+                                   "-autoboot_delay",
+                                   "0",
+                                   "-autoboot_script",
+                                   (dir / "report.lua").string()};
+  const std::string outPath = (dir / "output.txt").string();
+  ChildRun child = RunChild(std::move(args), env, mameDir, outPath, timeoutSeconds);
+  run.started = child.started;
+  run.timedOut = child.timedOut;
+  run.exitStatus = child.exitStatus;
+  run.output = ReadFile(outPath);
+  ReadReport(run);
+  fs::remove_all(dir, ignored);
+  return run;
+}
+
+std::string MameListing(const std::vector<std::string>& machines) {
+  const std::string mame = FindMame();
+  if (mame.empty()) return {};
+  const fs::path dir = MakeRunFolder();
+  std::vector<std::string> args = {mame, "-listxml"};
+  args.insert(args.end(), machines.begin(), machines.end());
+  const std::string out = (dir / "list.xml").string();
+  ChildRun child = RunChild(std::move(args),
+                            IsolatedEnvironment({"HOME=" + dir.string()}, {"HOME=", "DISPLAY="}),
+                            dir.string(), out, 60);
+  std::string listing = child.exitStatus == 0 ? ReadFile(out) : std::string();
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return listing;
 }
 
 namespace {

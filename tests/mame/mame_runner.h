@@ -59,6 +59,19 @@ MameRun RunMameWithCfgFolder(const std::string& machine,
 MameRun RunMameOnBox(const std::string& mameFolder, const std::string& iniFolder,
                      const std::string& machine, int timeoutSeconds = 60);
 
+// Runs MAME the way the box starts it, on a machine with ROMs: in the box's MAME folder (mameDir, a
+// host path), reading the box's own mame.ini from its ini folder, on blank ROM files of the machine
+// (the names and sizes MAME lists; given with -rompath, as the box's rompath is a Windows path).
+// fields then holds "<port tag> <input type> <mask> <defvalue>" -> the field's active standard
+// sequence. With bind (input type -> tokens), the fields of those types are set first and MAME
+// exits normally, writing the game's cfg file as it does when a player changed them in its menu.
+MameRun RunMameOnBlankRoms(const std::string& mameDir, const std::string& machine,
+                           const std::map<std::string, std::string>& bind = {},
+                           int timeoutSeconds = 120);
+
+// MAME's listing (-listxml) of the machines, empty when MAME could not give it.
+std::string MameListing(const std::vector<std::string>& machines);
+
 // A controller file in MAME's format: one port of the "default" system per (input type,
 // token) pair, each with that token as its standard sequence.
 std::string MameControllerFile(const std::vector<std::pair<std::string, std::string>>& ports);

@@ -3,10 +3,13 @@
 // players, no ROM needed); its cfg file is first the one MAME itself writes.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include "common/files.h"
 #include "common/program_settings.h"
 #include "core/mame_cfg_cleanup.h"
 #include "core/mame_layout.h"
+#include "core/mame_tab.h"
 #include "mame_runner.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
@@ -61,8 +64,13 @@ const char kMameDb[] =
     "\t<machine name=\"genesis\" sourcefile=\"mdconsole\">\n"
     "\t\t<description>Genesis (USA, NTSC)</description>\n"
     "\t\t<input players=\"2\" buttons=\"3\">\n\t\t\t<control type=\"joy\" ways=\"8\"/>\n"
-    "\t\t\t<bits><P1_BUTTON1 bit=\"64\"/><P1_BUTTON2 bit=\"16\"/><P1_BUTTON3 bit=\"32\"/>"
-    "<P2_BUTTON1 bit=\"64\"/><P2_BUTTON2 bit=\"16\"/><P2_BUTTON3 bit=\"32\"/></bits>\n"
+    "\t\t\t<bits>"
+    "<P1_BUTTON1 tag=\":ctrl1:mdpad:PAD\" bit=\"64\" defvalue=\"64\"/>"
+    "<P1_BUTTON2 tag=\":ctrl1:mdpad:PAD\" bit=\"16\" defvalue=\"16\"/>"
+    "<P1_BUTTON3 tag=\":ctrl1:mdpad:PAD\" bit=\"32\" defvalue=\"32\"/>"
+    "<P2_BUTTON1 tag=\":ctrl2:mdpad:PAD\" bit=\"64\" defvalue=\"64\"/>"
+    "<P2_BUTTON2 tag=\":ctrl2:mdpad:PAD\" bit=\"16\" defvalue=\"16\"/>"
+    "<P2_BUTTON3 tag=\":ctrl2:mdpad:PAD\" bit=\"32\" defvalue=\"32\"/></bits>\n"
     "\t\t</input>\n\t</machine>\n</mame>\n";
 
 struct Unseen : MameLayoutProgress {
@@ -170,6 +178,131 @@ TEST_F(RealMameGameCfg, AFileMameCannotParseIsNoticed) {
   MameRun run = Run("<mameconfig version=\"10\"><system name=\"genesis\"><input>");
   ASSERT_TRUE(run.completed) << Said(run);
   EXPECT_FALSE(run.refusedFiles.empty()) << Said(run);
+}
+
+// A layout system on the box as the box starts MAME (its own mame.ini, its cfg folder), with
+// the shipped bit list, games on blank ROMs. MAME matches a game's cfg port on its tag, type,
+// mask and defvalue: the check is the sequence MAME then uses for each fire button.
+class RealMameLayoutOnBox : public ::testing::TestWithParam<const char*> {
+ protected:
+  static constexpr char kBox[] = "D:\\DEVUDED\\";
+  static constexpr char kUnknown[] = "mrdo";  // its driver taken out of the bit list here
+
+  void SetUp() override {
+    if (testing::FindMame().empty()) GTEST_SKIP() << "no mame binary (Debian package mame)";
+    drives_.CopySampleBox('d');
+    paths_ = ProgramPaths::FromProgramFile(drives_.InstallProgram('c', "S", "[Config]\r\n"));
+    Backups backups(kBox, paths_.backupDir, boxes_);
+    // As the first save of a controller file sets it: the sample's "ctrlr NULL" stops MAME.
+    SetMameCtrlrLine(std::string(kBox) + "Emulators\\MAME\\ini\\mame.ini", backups);
+    const std::string listing = testing::MameListing({"dkong", "galaxian", kUnknown});
+    ASSERT_NE(listing.find("<machine name=\"dkong\""), std::string::npos);
+    WriteWholeFile(paths_.settingsDir + "MameDB.xml", listing);
+    for (const char* game : {"dkong", "galaxian", kUnknown})
+      WriteWholeFile(std::string(kBox) + "roms\\" + game + ".zip", "");
+    pugi::xml_document bits;
+    ASSERT_TRUE(bits.load_file(HostPath(paths_.settingsDir + "bitlist.xml").c_str()));
+    ASSERT_TRUE(bits.child("root").find_child_by_attribute("driver", "name", "dkong"));
+    bits.child("root").remove_child(
+        bits.child("root").find_child_by_attribute("driver", "name", kUnknown));
+    ASSERT_TRUE(bits.save_file(HostPath(paths_.settingsDir + "bitlist.xml").c_str()));
+    layout_.Set("P1_BUTTON1", "KEYCODE_A");
+    layout_.Set("P2_BUTTON1", "KEYCODE_Q");
+  }
+  std::string Cfg(const std::string& game) const {
+    return std::string(kBox) + "Emulators\\MAME\\cfg\\" + game + ".cfg";
+  }
+  MameRun Run(const std::string& game, const std::map<std::string, std::string>& bind = {}) {
+    return testing::RunMameOnBlankRoms(HostPath(std::string(kBox) + "Emulators\\MAME"), game, bind);
+  }
+  // MAME writes the game's file as a player's own bindings in its menu leave it.
+  void MameWrites(const std::string& game) {
+    MameRun run = Run(game, {{"P1_BUTTON1", "KEYCODE_Z"}, {"P1_START", "KEYCODE_F1"}});
+    ASSERT_NE(run.output.find("STICKWELL_DONE"), std::string::npos) << Said(run);
+    ASSERT_TRUE(FileExists(Cfg(game))) << Said(run);
+    ASSERT_NE(ReadWholeFile(Cfg(game)).find("P1_BUTTON1"), std::string::npos);
+  }
+  void ApplyLayout() {
+    MameLayoutJob job;
+    job.section = "default_1";
+    job.players = 2;
+    job.bindings = &layout_;
+    job.systems = {"default", "default_1"};
+    job.files = MameDbFiles::In(paths_.settingsDir, kBox);
+    job.cfgDir = std::string(kBox) + "Emulators\\MAME\\cfg\\";
+    Unseen unseen;
+    Backups backups(kBox, paths_.backupDir, boxes_);
+    ASSERT_TRUE(ApplyMameLayout(job, copy_, unseen, boxes_, backups));
+    // Only the driver the bit list lacks is said.
+    ASSERT_EQ(boxes_.Texts(),
+              (std::vector<std::string>{std::string("Driver introuvable : \"") + kUnknown + "\""}));
+  }
+  // The active sequence of each field of that type, by "tag type mask defvalue".
+  static std::map<std::string, std::string> Fields(const MameRun& run, const std::string& type) {
+    std::map<std::string, std::string> fields;
+    for (const auto& [field, seq] : run.fields)
+      if (field.find(" " + type + " ") != std::string::npos) fields[field] = seq;
+    return fields;
+  }
+
+  TempDrives drives_;
+  ProgramPaths paths_;
+  ScriptedMessageBoxes boxes_;
+  NameValueList layout_;
+  MameDbCopy copy_;
+};
+
+TEST_P(RealMameLayoutOnBox, TheLayoutIsWhatMameUsesInTheFileMameWrote) {
+  const std::string game = GetParam();
+  MameWrites(game);
+  ApplyLayout();
+  MameRun run = Run(game);
+  ASSERT_TRUE(run.completed) << Said(run);
+  EXPECT_TRUE(run.refusedFiles.empty()) << run.refusedFiles.front();
+  const auto p1 = Fields(run, "P1_BUTTON1");
+  ASSERT_FALSE(p1.empty()) << Said(run);
+  for (const auto& [field, seq] : p1) {
+    EXPECT_EQ(seq, "KEYCODE_A") << field;
+    // The buttons read as pressed when high: MAME wrote the port with defvalue 0.
+    EXPECT_EQ(field.substr(field.rfind(' ')), " 0") << field;
+  }
+  for (const auto& [field, seq] : Fields(run, "P2_BUTTON1")) EXPECT_EQ(seq, "KEYCODE_Q") << field;
+  // MAME's own binding of another input stays.
+  for (const auto& [field, seq] : Fields(run, "P1_START")) EXPECT_EQ(seq, "KEYCODE_F1") << field;
+  // One port per field: MAME's own was found, none added beside it.
+  const std::string text = ReadWholeFile(Cfg(game));
+  EXPECT_EQ(text.find("P1_BUTTON1"), text.rfind("P1_BUTTON1")) << text;
+}
+
+TEST_P(RealMameLayoutOnBox, TheLayoutIsWhatMameUsesInAFileMadeFromTheTemplate) {
+  const std::string game = GetParam();
+  ASSERT_FALSE(FileExists(Cfg(game)));
+  ApplyLayout();
+  ASSERT_TRUE(FileExists(Cfg(game)));
+  MameRun run = Run(game);
+  ASSERT_TRUE(run.completed) << Said(run);
+  EXPECT_TRUE(run.refusedFiles.empty()) << run.refusedFiles.front();
+  const auto p1 = Fields(run, "P1_BUTTON1");
+  ASSERT_FALSE(p1.empty()) << Said(run);
+  for (const auto& [field, seq] : p1) EXPECT_EQ(seq, "KEYCODE_A") << field;
+  for (const auto& [field, seq] : Fields(run, "P2_BUTTON1")) EXPECT_EQ(seq, "KEYCODE_Q") << field;
+}
+
+INSTANTIATE_TEST_SUITE_P(ActiveHighButtons, RealMameLayoutOnBox,
+                         ::testing::Values("dkong", "galaxian"));
+
+using RealMameLayoutOnBoxUnknown = RealMameLayoutOnBox;
+
+TEST_F(RealMameLayoutOnBoxUnknown, AGameOfAnUnknownDriverKeepsTheBindingMameWrote) {
+  MameWrites(kUnknown);
+  const std::string written = ReadWholeFile(Cfg(kUnknown));
+  ApplyLayout();
+  EXPECT_EQ(ReadWholeFile(Cfg(kUnknown)), written);
+  MameRun run = Run(kUnknown);
+  ASSERT_TRUE(run.completed) << Said(run);
+  const auto p1 = Fields(run, "P1_BUTTON1");
+  ASSERT_FALSE(p1.empty()) << Said(run);
+  for (const auto& [field, seq] : p1) EXPECT_EQ(seq, "KEYCODE_Z") << field;
 }
 
 }  // namespace

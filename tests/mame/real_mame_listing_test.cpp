@@ -79,8 +79,9 @@ class RealListingTest : public ::testing::Test {
     pugi::xml_document doc;
     doc.load_file(HostPath(files_.bitList).c_str());
     pugi::xml_node d = doc.child("root").find_child_by_attribute("driver", "name", driver.c_str());
-    std::string set =
-        d.find_child_by_attribute("game", "name", game.c_str()).attribute("input").value();
+    // A game without an entry of its own takes its driver's set.
+    pugi::xml_node entry = d.find_child_by_attribute("game", "name", game.c_str());
+    std::string set = entry ? entry.attribute("input").value() : driver;
     pugi::xml_node input = d.find_child_by_attribute("input", "name", set.c_str());
     std::map<std::string, std::string> bits;
     for (pugi::xml_node b : input.children()) bits[b.name()] = b.attribute("bit").value();
