@@ -287,6 +287,7 @@ std::string WindowsPath(std::string_view hostPath) {
 
 bool FileExists(std::string_view path) {
   std::string host = HostPath(path);
+  if (files_detail::Held(host)) return true;
   struct stat st;
   return !KnownAbsent(host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -297,14 +298,18 @@ bool DirectoryExists(std::string_view path) {
 }
 
 std::int64_t FileSize(std::string_view path) {
+  const std::string host = HostPath(path);
+  if (const std::string* held = files_detail::Held(host))
+    return static_cast<std::int64_t>(held->size());
   struct stat st;
-  if (stat(HostPath(path).c_str(), &st) != 0) Fail(path, errno);
+  if (stat(host.c_str(), &st) != 0) Fail(path, errno);
   if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
   return st.st_size;
 }
 
 std::string ReadWholeFile(std::string_view path) {
   std::string host = HostPath(path);
+  if (const std::string* held = files_detail::Held(host)) return *held;
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path, errno);
   // A folder opens, and its first read fails with EISDIR.
@@ -508,16 +513,26 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
 }  // namespace
 
 void WriteWholeFile(std::string_view path, std::string_view bytes) {
+  const std::string host = HostPath(path);
+  if (files_detail::Hold(path, host, bytes)) return;
   WriteHostAtomic(
-      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, true);
+      path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, true);
 }
 
 void WriteNewFile(std::string_view path, std::string_view bytes) {
+  const std::string host = HostPath(path);
+  if (files_detail::Held(host)) Fail(path, EEXIST);
   WriteHostAtomic(
-      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, false);
+      path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, false);
 }
 
 void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) {
+  // A held source is copied as it reads now; a copy over a file is held back as a write.
+  if (files_detail::Held(HostPath(source)) || (overwrite && files_detail::Held(HostPath(dest)))) {
+    const std::string bytes = ReadWholeFile(source);
+    overwrite ? WriteWholeFile(dest, bytes) : WriteNewFile(dest, bytes);
+    return;
+  }
   int in = open(HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) Fail(source, errno);
   struct stat st;
@@ -537,6 +552,7 @@ void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) 
 
 void DeleteFileAt(std::string_view path) {
   std::string host = HostPath(path);
+  if (bool onDisk = false; files_detail::Release(host, onDisk) && !onDisk) return;
   struct stat st;
   if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(path, EISDIR);
   if (unlink(host.c_str()) != 0) Fail(path, errno);
@@ -551,6 +567,7 @@ bool TryMoveFile(std::string_view source, std::string_view dest) {
 #ifdef RENAME_NOREPLACE
   const std::string from = HostPath(source);
   const std::string to = HostPath(dest);
+  if (files_detail::Held(from) || files_detail::Held(to)) return false;  // the copy takes it
   struct stat st;
   if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return false;
@@ -590,6 +607,27 @@ void CreateOneDirectory(std::string_view path) {
 
 void BeginBatch() {
   ++t_batch.depth;
+}
+
+bool CheckWritable(std::string_view path, const std::string& host) {
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (IsReadOnly(host, st)) throw FileError(std::string(path), Ansi("fichier en lecture seule"));
+    return true;
+  }
+  if (errno != ENOENT) Fail(path, errno);
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  if (stat(dir.c_str(), &st) != 0) Fail(path, errno);
+  if (!S_ISDIR(st.st_mode)) Fail(path, ENOTDIR);
+  return false;
+}
+
+void NoteHeldName(const std::string& host, bool added) {
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  NoteName(dir, name, added);
 }
 
 void EndBatch() {
@@ -640,6 +678,7 @@ std::vector<DirEntry> ListDirectory(std::string_view path) {
 FileStamp StampOfHost(const std::string& hostPath) {
   struct stat st;
   FileStamp s;
+  if (files_detail::HeldStamp(hostPath, s)) return s;
   if (stat(hostPath.c_str(), &st) != 0) return s;
   s.exists = true;
   s.size = st.st_size;
