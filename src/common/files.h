@@ -67,6 +67,15 @@ std::string ReadWholeFile(std::string_view path);
 // of the temporary files that interrupted writes left: those of a process that is gone, those
 // of this process that no write of ours holds, and any other untouched for ten minutes.
 void WriteWholeFile(std::string_view path, std::string_view bytes);
+// As WriteWholeFile, keeping the file's content of now at keepPath (a name that must be free;
+// its folder is made) before the new content takes its place: on the same file system the old
+// file itself takes that name, linked just before the rename and unlinked if the replace fails,
+// so nothing is copied and a later rewrite in place of the new file leaves it alone; elsewhere
+// (another file system, a system without links, writes held to the end of a batch) a copy is
+// made first. Answers whether the old content is kept (or there was none); the file is written
+// either way, and a failed write throws as WriteWholeFile does.
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
+                           std::string_view keepPath);
 // As WriteWholeFile, for a file that must not exist yet: one that does is an error and stays as
 // it was.
 void WriteNewFile(std::string_view path, std::string_view bytes);

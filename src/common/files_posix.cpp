@@ -466,10 +466,44 @@ int RenameInto(const std::string& tmp, const std::string& host, bool replace) {
   return rename(tmp.c_str(), host.c_str()) == 0 ? 0 : errno;
 }
 
+// Where an atomic write keeps the old content, and whether it did.
+struct Keep {
+  std::string_view path;
+  std::string host;
+  bool kept = true;
+};
+
+// Gives the file at host a second name, keep's: false when the system cannot (another file
+// system, no links there), true when it did or the name holds a copy already.
+bool LinkKeep(const std::string& host, Keep& keep) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (link(host.c_str(), keep.host.c_str()) == 0) {
+      if (t_batch.depth > 0) {
+        std::string dir, name;
+        SplitHost(keep.host, dir, name);
+        NoteName(dir, name, true);
+        t_batch.written.insert(dir);
+      }
+      return true;
+    }
+    if (errno == EEXIST) return true;  // the first copy stays
+    if (errno != ENOENT || attempt > 0) return false;
+    try {
+      ForceDirectories(ExtractFilePath(keep.path));
+    } catch (const FileError&) {
+      return false;
+    }
+  }
+  return false;
+}
+
+void CopyKeep(std::string_view path, const std::string& host, Keep& keep);
+
 // The atomic write: fill makes a new file that takes the place of host in one step. Without
-// replace, an existing host is an error (EEXIST) and stays as it was.
+// replace, an existing host is an error (EEXIST) and stays as it was. With keep, the file that
+// is there is kept under keep's name before it is replaced.
 void WriteHostAtomic(std::string_view path, const std::string& host, const Filler& fill,
-                     bool replace) {
+                     bool replace, Keep* keep = nullptr) {
   struct stat st;
   mode_t mode = 0644;
   // The file that is there: may it be replaced, and with what mode.
@@ -502,8 +536,15 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
   int err = fill(fd);
   if (!err) err = Finish(fd, mode, dir);
   if (close(fd) != 0 && !err) err = errno;
+  // The old file takes its second name last, so that no failure before leaves it there.
+  bool linked = false;
+  if (!err && exists && keep) {
+    linked = LinkKeep(host, *keep);
+    if (!linked) CopyKeep(path, host, *keep);
+  }
   if (!err) err = RenameInto(tmp, host, replace);
   if (err) {
+    if (linked) unlink(keep->host.c_str());
     unlink(tmp.c_str());
     Fail(path, err);
   }
@@ -517,6 +558,44 @@ void WriteWholeFile(std::string_view path, std::string_view bytes) {
   if (files_detail::Hold(path, host, bytes)) return;
   WriteHostAtomic(
       path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, true);
+}
+
+namespace {
+
+void CopyKeep(std::string_view path, const std::string& host, Keep& keep) {
+  int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  try {
+    if (in < 0) Fail(path, errno);
+    try {
+      WriteHostAtomic(
+          keep.path, keep.host, [in](int fd) { return CopyFrom(in, fd); }, false);
+    } catch (const FileError& e) {
+      if (e.reason() == FileErrorReason(EEXIST)) throw;  // the first copy stays
+      ForceDirectories(ExtractFilePath(keep.path));
+      WriteHostAtomic(
+          keep.path, keep.host, [in](int fd) { return CopyFrom(in, fd); }, false);
+    }
+  } catch (const FileError& e) {
+    keep.kept = e.reason() == FileErrorReason(EEXIST);
+  }
+  if (in >= 0) close(in);
+}
+
+}  // namespace
+
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
+                           std::string_view keepPath) {
+  const std::string host = HostPath(path);
+  Keep keep{keepPath, HostPath(keepPath)};
+  if (files_detail::Holding()) {
+    // Held to the end of the batch: the copy is made now, from the file as it is.
+    if (FileExists(path) && !files_detail::Held(host)) CopyKeep(path, host, keep);
+    WriteWholeFile(path, bytes);
+    return keep.kept;
+  }
+  WriteHostAtomic(
+      path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, true, &keep);
+  return keep.kept;
 }
 
 void WriteNewFile(std::string_view path, std::string_view bytes) {

@@ -13,6 +13,7 @@
 #include "common/ansi.h"
 #include "common/files_internal.h"
 #include "common/win32_text.h"
+#include "common/winpath.h"
 
 namespace stickwell {
 
@@ -362,6 +363,23 @@ std::string ReadWholeFile(std::string_view path) {
 void WriteWholeFile(std::string_view path, std::string_view bytes) {
   if (files_detail::Holding() && files_detail::Hold(path, HostPath(path), bytes)) return;
   WriteFullAtomic(path, Wide(path), bytes);
+}
+
+// ReplaceFile's backup name would do it in one move, as links do elsewhere; until that is tried
+// on Windows itself, the copy stays.
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
+                           std::string_view keepPath) {
+  bool kept = true;
+  if (FileExists(path) && !FileExists(keepPath)) {
+    try {
+      ForceDirectories(ExtractFilePath(keepPath));
+      CopyFileTo(path, keepPath, false);
+    } catch (const FileError&) {
+      kept = false;
+    }
+  }
+  WriteWholeFile(path, bytes);
+  return kept;
 }
 
 void WriteNewFile(std::string_view path, std::string_view bytes) {
