@@ -1,10 +1,13 @@
 // The wizard's apply on the sample box with 3,000 owned games (1,500 with three buttons, the
-// others with 1, 2, 4 or 6; half the three-button ones with a cfg file), against the saves a user
-// would do from the tabs for the same systems in the same run: each MAME, RetroArch and frontend
-// system picked (loaded) and saved. The apply must not cost more than those saves.
-// Workload: bench/mame_cfg_workload.cpp. Each run starts from a fresh copy of the box, an empty
-// BackupDir and Mame.db not yet read.
-//   build/bin/wizard_apply_bench [runs]
+// others with 1, 2, 4 or 6; half the three-button ones with a cfg file), against its floor in
+// the same round: the files the apply changed written once each with the same guarantees
+// (backups first, temporary file and rename, one flush; bench/write_floor.cpp). Also the saves
+// a user would do from the tabs for the same systems, for reference. Target: apply / floor at
+// most 1.1. Workload: bench/mame_cfg_workload.cpp. Each run starts from a fresh copy of the box,
+// an empty BackupDir and Mame.db not yet read.
+//   build/bin/wizard_apply_bench [rounds]
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "core/wizard_apply.h"
 #include "mame_cfg_workload.h"
 #include "temp_drives.h"
+#include "write_floor.h"
 
 using namespace stickwell;
 namespace fs = std::filesystem;
@@ -104,16 +108,31 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-double Time(const std::function<void()>& work) {
+void PrintRatios(const char* name, std::vector<double> r) {
+  std::sort(r.begin(), r.end());
+  std::printf("%s: min %.2f  median %.2f  max %.2f  (%zu paired rounds)\n", name, r.front(),
+              r[r.size() / 2], r.back(), r.size());
+}
+
+double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall time; cpu gets the processor time (the machine may be shared: both are printed).
+double Time(const std::function<void()>& work, double* cpu = nullptr) {
   auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
   work();
+  if (cpu) *cpu = CpuSeconds() - cpuStart;
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   testing::TempDrives drives;
   const std::string program = drives.InstallProgram(
       'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=1\r\nnbPlayers=2\r\n");
@@ -123,28 +142,45 @@ int main(int argc, char** argv) {
   fs::copy(testing::SourceDir() + "/examples/box", pristine, fs::copy_options::recursive);
   bench::MakeLayoutWorkload(HostPath(paths.settingsDir + "Mame.db"),
                             pristine + "/DEVUDED/Emulators/MAME/cfg", 1500);
-  const std::string settingsHost = HostPath(paths.settingsDir);
+  // A host path has no closing slash.
+  const std::string settingsHost = HostPath(paths.settingsDir) + "/";
+  const std::string backupHost = settingsHost + "save";
   const std::string ini = testing::TempDrives::ReadHostFile(HostPath(paths.programIni));
+  const std::string box = drives.MapDrive('d');
   auto reset = [&] {
-    const std::string box = drives.MapDrive('d');
     fs::remove_all(box);
     fs::copy(pristine, box, fs::copy_options::recursive);
-    fs::remove_all(settingsHost + "save");
+    fs::remove_all(backupHost);
     fs::remove(settingsHost + "MameButton.cfg");
     testing::TempDrives::WriteHostFile(HostPath(paths.programIni), ini);
   };
 
-  std::vector<double> applies, saves;
+  std::vector<double> applies, floors, saves, toFloor, toSaves, cpuToFloor;
   for (int r = 0; r < runs; ++r) {
+    double applyCpu = 0, floorCpu = 0;
     reset();
+    const bench::Tree boxBefore = bench::ReadTree(box + "/DEVUDED");
+    const bench::Tree settingsBefore = bench::ReadTree(settingsHost);
     {
       Tabs tabs(paths);
       const WizardPages pages = BoundPages(paths.settingsDir);
       WizardTargets targets{tabs.mame,   tabs.retroArch, tabs.frontend,
                             tabs.tokens, tabs.boxes,     tabs.progress};
       applies.push_back(Time(
-          [&] { ApplyWizard(pages, WizardControl::Borne, WizardSpeed::Rapide, 2, 27, targets); }));
+          [&] { ApplyWizard(pages, WizardControl::Borne, WizardSpeed::Rapide, 2, 27, targets); },
+          &applyCpu));
     }
+    // The floor of this round: what the apply changed, written once each.
+    // BackupDir holds the box's folders as they are under BoxDir.
+    bench::WriteFloor floor =
+        bench::WriteFloor::Of(box + "/DEVUDED", boxBefore, bench::ReadTree(box + "/DEVUDED"),
+                              backupHost, bench::ReadTree(backupHost));
+    bench::Tree settingsAfter = bench::ReadTree(settingsHost);
+    for (auto it = settingsAfter.begin(); it != settingsAfter.end();)
+      it = it->first.starts_with("save/") ? settingsAfter.erase(it) : std::next(it);
+    floor.AddWrites(settingsHost.substr(0, settingsHost.size() - 1), settingsBefore, settingsAfter);
+    reset();
+    floors.push_back(Time([&] { floor.Run(); }, &floorCpu));
     reset();
     {
       Tabs tabs(paths);
@@ -157,12 +193,19 @@ int main(int argc, char** argv) {
             SetUpFromTab(*tab, tabs.capture, i);
       }));
     }
+    toFloor.push_back(applies.back() / floors.back());
+    toSaves.push_back(applies.back() / saves.back());
+    cpuToFloor.push_back(applyCpu / floorCpu);
+    if (r == 0)
+      std::printf("floor: %zu files written, %zu backups\n", floor.writes.size(),
+                  floor.backups.size());
   }
   std::sort(applies.begin(), applies.end());
-  std::sort(saves.begin(), saves.end());
-  const double apply = applies[applies.size() / 2], sum = saves[saves.size() / 2];
-  std::printf("apply (median of %d): %.3f s\n", runs, apply);
-  std::printf("tab saves, summed (median of %d): %.3f s\n", runs, sum);
-  std::printf("ratio apply / saves: %.2f\n", apply / sum);
+  std::sort(floors.begin(), floors.end());
+  std::printf("apply, median of %d: %.3f s; floor %.3f s\n", runs, applies[applies.size() / 2],
+              floors[floors.size() / 2]);
+  PrintRatios("wizard apply / same files written once (target <= 1.1)", toFloor);
+  PrintRatios("wizard apply / same files written once, processor time", cpuToFloor);
+  PrintRatios("wizard apply / the tabs' saves of the same systems (reference)", toSaves);
   return 0;
 }

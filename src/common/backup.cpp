@@ -56,6 +56,11 @@ bool Backups::BackupFile(const std::string& path, std::string_view bytes) {
   return Backup(path, [&](const std::string& dest) { WriteNewFile(dest, bytes); });
 }
 
+void Backups::WriteKeepingCopy(const std::string& path, std::string_view bytes) {
+  const std::string dest = BackupFolderOf(path) + ExtractFileName(path);
+  if (!WriteWholeFileKeeping(path, bytes, dest)) boxes_.Error(CopyError(dest));
+}
+
 bool Backups::MoveToBackup(const std::string& path) {
   const std::string folder = BackupFolderOf(path);
   const std::string dest = folder + ExtractFileName(path);

@@ -32,6 +32,11 @@ class Backups {
   // The same for a file the caller has just read: the copy is made from those bytes, so a job
   // that reads each file anyway reads it once.
   bool BackupFile(const std::string& path, std::string_view bytes);
+  // Writes bytes over a file of the box, its copy made first unless one exists: on the same
+  // file system the old file itself becomes the copy as the new content takes its place
+  // (WriteWholeFileKeeping). A copy that cannot be made shows its message as BackupFile does,
+  // and the file is written all the same; a failed write throws FileError.
+  void WriteKeepingCopy(const std::string& path, std::string_view bytes);
   // For a file that is to be deleted: the file itself moves into BackupDir as its copy, in one
   // rename, so nothing is copied and it is at every moment in one of the two places. False,
   // with nothing changed, when it has a copy already or cannot move so (BackupDir on another

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -177,13 +178,116 @@ void BeginBatch() {}
 void EndBatch() {}
 #endif
 
+namespace {
+
+// The writes held back on this thread, in the order first written.
+struct HeldWrites {
+  struct File {
+    std::string path;  // as first written, for the write and its errors
+    std::string bytes;
+    bool onDisk = false;
+    std::int64_t generation = 0;
+  };
+  int depth = 0;            // scopes that hold writes back
+  bool committing = false;  // the commit's own writes go through
+  std::int64_t generation = 0;
+  std::vector<File> files;
+  std::map<std::string, size_t, HostPathLess> index;  // host path -> files
+};
+thread_local HeldWrites t_held;
+
+HeldWrites::File* FindHeld(const std::string& host) {
+  auto it = t_held.index.find(host);
+  return it == t_held.index.end() ? nullptr : &t_held.files[it->second];
+}
+
+}  // namespace
+
+bool Holding() {
+  return t_held.depth > 0 && !t_held.committing;
+}
+
+bool AnyHeld() {
+  return !t_held.files.empty();
+}
+
+bool Hold(std::string_view path, const std::string& host, std::string_view bytes) {
+  if (!Holding()) return false;
+  if (HeldWrites::File* f = FindHeld(host)) {
+    f->bytes.assign(bytes);
+    f->generation = ++t_held.generation;
+    return true;
+  }
+  const bool onDisk = CheckWritable(path, host);
+  t_held.index.emplace(host, t_held.files.size());
+  t_held.files.push_back({std::string(path), std::string(bytes), onDisk, ++t_held.generation});
+  if (!onDisk) NoteHeldName(host, true);
+  return true;
+}
+
+const std::string* Held(const std::string& host) {
+  if (t_held.files.empty()) return nullptr;
+  const HeldWrites::File* f = FindHeld(host);
+  return f ? &f->bytes : nullptr;
+}
+
+bool Release(const std::string& host, bool& onDisk) {
+  auto it = t_held.files.empty() ? t_held.index.end() : t_held.index.find(host);
+  if (it == t_held.index.end()) return false;
+  HeldWrites::File& f = t_held.files[it->second];
+  onDisk = f.onDisk;
+  // The slot stays, empty of a path, so that the others keep their order and index.
+  f = HeldWrites::File();
+  t_held.index.erase(it);
+  if (!onDisk) NoteHeldName(host, false);
+  return true;
+}
+
+bool HeldStamp(const std::string& host, FileStamp& stamp) {
+  if (t_held.files.empty()) return false;
+  const HeldWrites::File* f = FindHeld(host);
+  if (!f) return false;
+  stamp = FileStamp();
+  stamp.exists = true;
+  stamp.size = static_cast<std::int64_t>(f->bytes.size());
+  stamp.mtimeNs = -f->generation;
+  return true;
+}
+
 }  // namespace files_detail
 
-FileBatch::FileBatch() {
+FileBatch::FileBatch(Writes writes) : holds_(writes == Writes::AtEnd) {
   files_detail::BeginBatch();
+  if (holds_) ++files_detail::t_held.depth;
+}
+
+std::vector<FileError> FileBatch::Commit() {
+  using files_detail::t_held;
+  std::vector<FileError> errors;
+  std::vector<files_detail::HeldWrites::File> files = std::move(t_held.files);
+  t_held.files.clear();
+  t_held.index.clear();
+  t_held.committing = true;
+  for (const auto& f : files) {
+    if (f.path.empty()) continue;  // released
+    try {
+      WriteWholeFile(f.path, f.bytes);
+    } catch (const FileError& e) {
+      errors.push_back(e);
+    }
+  }
+  t_held.committing = false;
+  return errors;
 }
 
 FileBatch::~FileBatch() {
+  if (holds_ && --files_detail::t_held.depth == 0) {
+    try {
+      Commit();
+    } catch (...) {
+      // Memory ran out during the last writes: those files stay as they were.
+    }
+  }
   files_detail::EndBatch();
 }
 

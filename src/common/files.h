@@ -69,6 +69,15 @@ std::string ReadWholeFile(std::string_view path);
 // of the temporary files that interrupted writes left: those of a process that is gone, those
 // of this process that no write of ours holds, and any other untouched for ten minutes.
 void WriteWholeFile(std::string_view path, std::string_view bytes);
+// As WriteWholeFile, keeping the file's content of now at keepPath (a name that must be free;
+// its folder is made) before the new content takes its place: on the same file system the old
+// file itself takes that name, linked just before the rename and unlinked if the replace fails,
+// so nothing is copied and a later rewrite in place of the new file leaves it alone; elsewhere
+// (another file system, a system without links, writes held to the end of a batch) a copy is
+// made first. Answers whether the old content is kept (or there was none); the file is written
+// either way, and a failed write throws as WriteWholeFile does.
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
+                           std::string_view keepPath);
 // As WriteWholeFile, for a file that must not exist yet: one that does is an error and stays as
 // it was.
 void WriteNewFile(std::string_view path, std::string_view bytes);
@@ -83,12 +92,26 @@ bool IsTemporaryFileName(std::string_view name);
 // once to find a name, in its case or another; and a folder that exists is looked up once.
 // Changes other programs make to those folders meanwhile may go unseen. Scopes nest; the
 // outermost one ends the batch.
+//
+// A batch of one operation that rewrites the same files several times (AtEnd) also holds its
+// whole-file writes back: the first write of a file checks it as a write would (and fails as it
+// would), later reads, sizes and stamps see the last content, and each file reaches the disk
+// once, at Commit or at the end of the scope, in the order first written. So no intermediate
+// content is ever on disk, and backups (written at once) land before their files. A file held
+// new is not in ListDirectory's answer until then; a deletion or a move is never held back.
 class FileBatch {
  public:
-  FileBatch();
+  enum class Writes { Now, AtEnd };
+  explicit FileBatch(Writes writes = Writes::Now);
   ~FileBatch();
   FileBatch(const FileBatch&) = delete;
   FileBatch& operator=(const FileBatch&) = delete;
+  // Writes what is held back, each file once; the failures, each naming its file (those files
+  // stay as they were). The end of the scope commits what is left, without a word.
+  std::vector<FileError> Commit();
+
+ private:
+  bool holds_;
 };
 
 // Used by caches: changes whenever the file is replaced or rewritten.

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
 #include <string>
 #include <string_view>
+#include "common/files.h"
 
 namespace stickwell::files_detail {
 
@@ -47,5 +50,22 @@ void CreateOneDirectory(std::string_view path);
 // FileBatch's start and end on this thread (the outermost scope's end flushes).
 void BeginBatch();
 void EndBatch();
+
+// Whole-file writes held back to the end of a batch (FileBatch::Writes::AtEnd), by host path.
+// Hold answers false when writes are not held back now; otherwise it keeps the bytes, checking
+// a file's first write as the write itself would (CheckWritable).
+bool Holding();
+bool AnyHeld();
+bool Hold(std::string_view path, const std::string& host, std::string_view bytes);
+const std::string* Held(const std::string& host);
+// Drops what is held for host; onDisk tells whether the file was there when first held.
+bool Release(const std::string& host, bool& onDisk);
+// The stamp of a held file: its size, and a time no file on disk has, new at every write.
+bool HeldStamp(const std::string& host, FileStamp& stamp);
+// Implemented by each system: the checks a write makes before it starts (a folder in the way,
+// a read-only file, no folder to hold it); answers whether the file exists.
+bool CheckWritable(std::string_view path, const std::string& host);
+// A held new file is a name of its folder for the batch's lookups, and no longer once released.
+void NoteHeldName(const std::string& host, bool added);
 
 }  // namespace stickwell::files_detail

@@ -287,6 +287,7 @@ std::string WindowsPath(std::string_view hostPath) {
 
 bool FileExists(std::string_view path) {
   std::string host = HostPath(path);
+  if (files_detail::Held(host)) return true;
   struct stat st;
   return !KnownAbsent(host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -297,14 +298,18 @@ bool DirectoryExists(std::string_view path) {
 }
 
 std::int64_t FileSize(std::string_view path) {
+  const std::string host = HostPath(path);
+  if (const std::string* held = files_detail::Held(host))
+    return static_cast<std::int64_t>(held->size());
   struct stat st;
-  if (stat(HostPath(path).c_str(), &st) != 0) Fail(path, errno);
+  if (stat(host.c_str(), &st) != 0) Fail(path, errno);
   if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
   return st.st_size;
 }
 
 std::string ReadWholeFile(std::string_view path) {
   std::string host = HostPath(path);
+  if (const std::string* held = files_detail::Held(host)) return *held;
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path, errno);
   // A folder opens, and its first read fails with EISDIR.
@@ -461,10 +466,44 @@ int RenameInto(const std::string& tmp, const std::string& host, bool replace) {
   return rename(tmp.c_str(), host.c_str()) == 0 ? 0 : errno;
 }
 
+// Where an atomic write keeps the old content, and whether it did.
+struct Keep {
+  std::string_view path;
+  std::string host;
+  bool kept = true;
+};
+
+// Gives the file at host a second name, keep's: false when the system cannot (another file
+// system, no links there), true when it did or the name holds a copy already.
+bool LinkKeep(const std::string& host, Keep& keep) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (link(host.c_str(), keep.host.c_str()) == 0) {
+      if (t_batch.depth > 0) {
+        std::string dir, name;
+        SplitHost(keep.host, dir, name);
+        NoteName(dir, name, true);
+        t_batch.written.insert(dir);
+      }
+      return true;
+    }
+    if (errno == EEXIST) return true;  // the first copy stays
+    if (errno != ENOENT || attempt > 0) return false;
+    try {
+      ForceDirectories(ExtractFilePath(keep.path));
+    } catch (const FileError&) {
+      return false;
+    }
+  }
+  return false;
+}
+
+void CopyKeep(std::string_view path, const std::string& host, Keep& keep);
+
 // The atomic write: fill makes a new file that takes the place of host in one step. Without
-// replace, an existing host is an error (EEXIST) and stays as it was.
+// replace, an existing host is an error (EEXIST) and stays as it was. With keep, the file that
+// is there is kept under keep's name before it is replaced.
 void WriteHostAtomic(std::string_view path, const std::string& host, const Filler& fill,
-                     bool replace) {
+                     bool replace, Keep* keep = nullptr) {
   struct stat st;
   mode_t mode = 0644;
   // The file that is there: may it be replaced, and with what mode.
@@ -497,8 +536,15 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
   int err = fill(fd);
   if (!err) err = Finish(fd, mode, dir);
   if (close(fd) != 0 && !err) err = errno;
+  // The old file takes its second name last, so that no failure before leaves it there.
+  bool linked = false;
+  if (!err && exists && keep) {
+    linked = LinkKeep(host, *keep);
+    if (!linked) CopyKeep(path, host, *keep);
+  }
   if (!err) err = RenameInto(tmp, host, replace);
   if (err) {
+    if (linked) unlink(keep->host.c_str());
     unlink(tmp.c_str());
     Fail(path, err);
   }
@@ -508,16 +554,64 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
 }  // namespace
 
 void WriteWholeFile(std::string_view path, std::string_view bytes) {
+  const std::string host = HostPath(path);
+  if (files_detail::Hold(path, host, bytes)) return;
   WriteHostAtomic(
-      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, true);
+      path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, true);
+}
+
+namespace {
+
+void CopyKeep(std::string_view path, const std::string& host, Keep& keep) {
+  int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  try {
+    if (in < 0) Fail(path, errno);
+    try {
+      WriteHostAtomic(
+          keep.path, keep.host, [in](int fd) { return CopyFrom(in, fd); }, false);
+    } catch (const FileError& e) {
+      if (e.reason() == FileErrorReason(EEXIST)) throw;  // the first copy stays
+      ForceDirectories(ExtractFilePath(keep.path));
+      WriteHostAtomic(
+          keep.path, keep.host, [in](int fd) { return CopyFrom(in, fd); }, false);
+    }
+  } catch (const FileError& e) {
+    keep.kept = e.reason() == FileErrorReason(EEXIST);
+  }
+  if (in >= 0) close(in);
+}
+
+}  // namespace
+
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
+                           std::string_view keepPath) {
+  const std::string host = HostPath(path);
+  Keep keep{keepPath, HostPath(keepPath)};
+  if (files_detail::Holding()) {
+    // Held to the end of the batch: the copy is made now, from the file as it is.
+    if (FileExists(path) && !files_detail::Held(host)) CopyKeep(path, host, keep);
+    WriteWholeFile(path, bytes);
+    return keep.kept;
+  }
+  WriteHostAtomic(
+      path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, true, &keep);
+  return keep.kept;
 }
 
 void WriteNewFile(std::string_view path, std::string_view bytes) {
+  const std::string host = HostPath(path);
+  if (files_detail::Held(host)) Fail(path, EEXIST);
   WriteHostAtomic(
-      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, false);
+      path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, false);
 }
 
 void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) {
+  // A held source is copied as it reads now; a copy over a file is held back as a write.
+  if (files_detail::Held(HostPath(source)) || (overwrite && files_detail::Held(HostPath(dest)))) {
+    const std::string bytes = ReadWholeFile(source);
+    overwrite ? WriteWholeFile(dest, bytes) : WriteNewFile(dest, bytes);
+    return;
+  }
   int in = open(HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) Fail(source, errno);
   struct stat st;
@@ -537,6 +631,7 @@ void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) 
 
 void DeleteFileAt(std::string_view path) {
   std::string host = HostPath(path);
+  if (bool onDisk = false; files_detail::Release(host, onDisk) && !onDisk) return;
   struct stat st;
   if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(path, EISDIR);
   if (unlink(host.c_str()) != 0) Fail(path, errno);
@@ -551,6 +646,7 @@ bool TryMoveFile(std::string_view source, std::string_view dest) {
 #ifdef RENAME_NOREPLACE
   const std::string from = HostPath(source);
   const std::string to = HostPath(dest);
+  if (files_detail::Held(from) || files_detail::Held(to)) return false;  // the copy takes it
   struct stat st;
   if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return false;
@@ -590,6 +686,27 @@ void CreateOneDirectory(std::string_view path) {
 
 void BeginBatch() {
   ++t_batch.depth;
+}
+
+bool CheckWritable(std::string_view path, const std::string& host) {
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (IsReadOnly(host, st)) throw FileError(std::string(path), Ansi("fichier en lecture seule"));
+    return true;
+  }
+  if (errno != ENOENT) Fail(path, errno);
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  if (stat(dir.c_str(), &st) != 0) Fail(path, errno);
+  if (!S_ISDIR(st.st_mode)) Fail(path, ENOTDIR);
+  return false;
+}
+
+void NoteHeldName(const std::string& host, bool added) {
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  NoteName(dir, name, added);
 }
 
 void EndBatch() {
@@ -673,6 +790,7 @@ std::vector<DirEntry> ListDirectory(std::string_view path) {
 FileStamp StampOfHost(const std::string& hostPath) {
   struct stat st;
   FileStamp s;
+  if (files_detail::HeldStamp(hostPath, s)) return s;
   if (stat(hostPath.c_str(), &st) != 0) return s;
   s.exists = true;
   s.size = st.st_size;

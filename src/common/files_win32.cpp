@@ -13,6 +13,7 @@
 #include "common/ansi.h"
 #include "common/files_internal.h"
 #include "common/win32_text.h"
+#include "common/winpath.h"
 
 namespace stickwell {
 
@@ -305,7 +306,17 @@ std::string WindowsPath(std::string_view hostPath) {
   return WideToCp1252(FullPath(Utf8ToWide(hostPath)));
 }
 
+namespace {
+
+// What a write held back to the end of a batch holds for path, if anything.
+const std::string* HeldFor(std::string_view path) {
+  return files_detail::AnyHeld() ? files_detail::Held(HostPath(path)) : nullptr;
+}
+
+}  // namespace
+
 bool FileExists(std::string_view path) {
+  if (HeldFor(path)) return true;
   DWORD a = GetFileAttributesW(Wide(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -316,6 +327,7 @@ bool DirectoryExists(std::string_view path) {
 }
 
 std::int64_t FileSize(std::string_view path) {
+  if (const std::string* held = HeldFor(path)) return static_cast<std::int64_t>(held->size());
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!Attributes(Wide(path), data)) FailLast(path);
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) files_detail::Fail(path, EISDIR);
@@ -324,6 +336,7 @@ std::int64_t FileSize(std::string_view path) {
 }
 
 std::string ReadWholeFile(std::string_view path) {
+  if (const std::string* held = HeldFor(path)) return *held;
   std::wstring full = Wide(path);
   // Others may go on reading, writing and replacing the file while we read it.
   Handle file{CreateFileW(full.c_str(), GENERIC_READ,
@@ -348,16 +361,41 @@ std::string ReadWholeFile(std::string_view path) {
 }
 
 void WriteWholeFile(std::string_view path, std::string_view bytes) {
+  if (files_detail::Holding() && files_detail::Hold(path, HostPath(path), bytes)) return;
   WriteFullAtomic(path, Wide(path), bytes);
 }
 
+// ReplaceFile's backup name would do it in one move, as links do elsewhere; until that is tried
+// on Windows itself, the copy stays.
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
+                           std::string_view keepPath) {
+  bool kept = true;
+  if (FileExists(path) && !FileExists(keepPath)) {
+    try {
+      ForceDirectories(ExtractFilePath(keepPath));
+      CopyFileTo(path, keepPath, false);
+    } catch (const FileError&) {
+      kept = false;
+    }
+  }
+  WriteWholeFile(path, bytes);
+  return kept;
+}
+
 void WriteNewFile(std::string_view path, std::string_view bytes) {
+  if (HeldFor(path)) files_detail::Fail(path, EEXIST);
   std::wstring full = Wide(path);
   if (GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES) files_detail::Fail(path, EEXIST);
   WriteFullAtomic(path, full, bytes);
 }
 
 void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) {
+  // A held source is copied as it reads now; a copy over a file is held back as a write.
+  if (HeldFor(source) || (overwrite && HeldFor(dest))) {
+    const std::string bytes = ReadWholeFile(source);
+    overwrite ? WriteWholeFile(dest, bytes) : WriteNewFile(dest, bytes);
+    return;
+  }
   std::wstring from = Wide(source);
   std::wstring to = Wide(dest);
   // The source is checked first, so that a failure names the file at fault.
@@ -399,6 +437,9 @@ void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) 
 }
 
 void DeleteFileAt(std::string_view path) {
+  if (bool onDisk = false;
+      HeldFor(path) && files_detail::Release(HostPath(path), onDisk) && !onDisk)
+    return;
   std::wstring full = Wide(path);
   DWORD a = GetFileAttributesW(full.c_str());
   if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
@@ -407,6 +448,7 @@ void DeleteFileAt(std::string_view path) {
 }
 
 bool TryMoveFile(std::string_view source, std::string_view dest) {
+  if (HeldFor(source) || HeldFor(dest)) return false;  // the copy takes it
   std::wstring from = Wide(source);
   std::wstring to = Wide(dest);
   {
@@ -430,6 +472,19 @@ void CreateOneDirectory(std::string_view path) {
   if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
     FailLast(path);
 }
+
+bool CheckWritable(std::string_view path, const std::string&) {
+  const std::wstring full = Wide(path);
+  DWORD attributes = 0;
+  if (CheckTarget(path, full, attributes)) return true;
+  DWORD a = GetFileAttributesW(ParentOf(full).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) Fail(path, ENOENT);
+  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) Fail(path, ENOTDIR);
+  return false;
+}
+
+// Windows finds a name in any case by itself.
+void NoteHeldName(const std::string&, bool) {}
 
 }  // namespace files_detail
 
@@ -464,6 +519,7 @@ std::vector<DirEntry> ListDirectory(std::string_view path) {
 
 FileStamp StampOfHost(const std::string& hostPath) {
   FileStamp s;
+  if (files_detail::HeldStamp(hostPath, s)) return s;
   std::wstring full = Utf8ToWide(hostPath);
   // No access asked: the stamp is read while others hold the file open in any mode.
   Handle file{CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <pugixml.hpp>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -125,8 +126,6 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game,
       backups.BackupFile(path);  // says that it cannot be copied either
       throw;
     }
-    // A failed copy has shown its message; the file is still updated.
-    backups.BackupFile(path, bytes);
   }
   // A file MAME left empty holds nothing to keep: it starts again from the template.
   if (Trim(bytes).empty()) bytes = MameCfgTemplate(Cp1252ToUtf8(game.name));
@@ -140,7 +139,15 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game,
         .text()
         .set(w.sequence.c_str());
   }
-  SaveMameCfgDocument(path, doc);
+  if (!exists) {
+    SaveMameCfgDocument(path, doc);
+    return;
+  }
+  // The old file becomes its own copy where it can: nothing copied. A failed copy has shown its
+  // message; the file is still updated.
+  std::ostringstream out;
+  doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
+  backups.WriteKeepingCopy(path, out.str());
 }
 
 // The copy into the games' files; answers why it stopped at a game, empty when it went through.

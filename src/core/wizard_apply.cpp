@@ -495,10 +495,13 @@ class WizardApply {
 bool ApplyWizard(const WizardPages& pages, WizardControl control, WizardSpeed speed, int nbPlayers,
                  int clearKey, WizardTargets& targets) {
   ApplyScope scope(targets);
-  // One pass over a few dozen files: their flush to disk waits for the end of the pass, as in
-  // the layout copy (each file is still old or new, never torn).
-  FileBatch batch;
-  return WizardApply(pages, control, speed, nbPlayers, clearKey, targets).Run();
+  // The systems share files (MameButton.cfg, Stickwell.cfg, Stickwell.ini): each is written
+  // once, with what the whole pass leaves in it, so a crash never leaves a file half-way
+  // through the apply; one flush to disk for all, as in the layout copy.
+  FileBatch batch(FileBatch::Writes::AtEnd);
+  const bool done = WizardApply(pages, control, speed, nbPlayers, clearKey, targets).Run();
+  for (const FileError& e : batch.Commit()) targets.boxes.Error(WriteErrorText(e));
+  return done;
 }
 
 }  // namespace stickwell

@@ -1,11 +1,15 @@
 #include "common/backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "common/files.h"
+#include "other_file_system.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
 
@@ -38,6 +42,73 @@ TEST_F(BackupTest, FirstCopyIsKept) {
   WriteWholeFile(ini, "changed");
   EXPECT_TRUE(backups_.BackupFile(ini));
   EXPECT_EQ(ReadWholeFile(copy), original);  // still the file as it first was
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+struct StatOf {
+  explicit StatOf(const std::string& host) { ok = stat(host.c_str(), &st) == 0; }
+  struct stat st {};
+  bool ok = false;
+};
+
+// On one file system the old file becomes its copy as the new content replaces it: nothing is
+// copied, and the copy is a file of its own, so MAME rewriting the new file in place (as it
+// does) leaves it alone. The first copy stays.
+TEST_F(BackupTest, AWriteOnTheSameFileSystemKeepsTheOldFileItselfAsItsCopy) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string copy = "C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  const StatOf before(Host(ini));
+  backups_.WriteKeepingCopy(ini, "new");
+  const StatOf kept(Host(copy)), now(Host(ini));
+  ASSERT_TRUE(kept.ok && now.ok);
+  EXPECT_EQ(kept.st.st_ino, before.st.st_ino);
+  EXPECT_EQ(kept.st.st_nlink, 1u);
+  EXPECT_EQ(now.st.st_nlink, 1u);
+  std::ofstream(Host(ini), std::ios::binary | std::ios::trunc) << "rewritten in place";
+  EXPECT_EQ(ReadWholeFile(copy), original);
+  backups_.WriteKeepingCopy(ini, "newer");
+  EXPECT_EQ(ReadWholeFile(copy), original);
+  EXPECT_EQ(ReadWholeFile(ini), "newer");
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// A replace that fails (here a file too big for the process's limit) leaves the file as it was
+// and no second name of it behind, which a later rewrite in place would change.
+TEST_F(BackupTest, AWriteThatFailsLeavesNoCopyLinkedToTheFile) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string copy = "C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  ForceDirectories("C:\\S\\StickwellSettings\\save\\Settings");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(backups_.WriteKeepingCopy(ini, std::string(8192, 'x')), FileError);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(FileExists(copy));
+  EXPECT_EQ(StatOf(Host(ini)).st.st_nlink, 1u);
+  EXPECT_EQ(ReadWholeFile(ini), original);
+}
+
+// BackupDir on another file system: a copy, as before.
+TEST_F(BackupTest, AWriteWithBackupDirOnAnotherFileSystemCopiesTheOldFile) {
+  testing::OtherFileSystem other(Host("D:\\DEVUDED"));
+  if (other.dir().empty()) GTEST_SKIP() << "no second file system here";
+  std::filesystem::create_directory_symlink(other.dir(), drives_.root() + "/dosdevices/e:");
+  Backups elsewhere{"D:\\DEVUDED\\", "E:\\save\\", boxes_};
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  const StatOf before(Host(ini));
+  elsewhere.WriteKeepingCopy(ini, "new");
+  const StatOf kept(other.dir() + "/save/Settings/Settings.ini");
+  ASSERT_TRUE(kept.ok);
+  EXPECT_NE(kept.st.st_dev, before.st.st_dev);
+  EXPECT_EQ(ReadWholeFile("E:\\save\\Settings\\Settings.ini"), original);
+  EXPECT_EQ(ReadWholeFile(ini), "new");
   EXPECT_TRUE(boxes_.shown.empty());
 }
 

@@ -2,6 +2,7 @@
 // a path names: names made, removed or spelt in another case during the batch resolve as they
 // would without it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,6 +102,71 @@ TEST(FileBatch, AfterTheBatchANameMadeByAnotherProgramIsFoundAgain) {
   }
   TempDrives::WriteHostFile(d + "/Box/B.CFG", "b");  // not by us: the batch is over
   EXPECT_TRUE(FileExists("D:\\Box\\b.cfg"));
+}
+
+// Writes held to the end: read back at once, on disk only at the commit, each file once, with
+// the first write's failures at the first write.
+TEST(FileBatch, HeldWritesAreReadBackAndReachTheDiskOnceAtTheCommit) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  TempDrives::WriteHostFile(d + "/Box/Old.cfg", "old");
+  TempDrives::WriteHostFile(d + "/Box/Locked.cfg", "locked");
+  chmod((d + "/Box/Locked.cfg").c_str(), 0444);
+  FileBatch batch(FileBatch::Writes::AtEnd);
+  const FileStamp before = StampOfHost(HostPath("D:\\Box\\Old.cfg"));
+  WriteWholeFile("D:\\Box\\Old.cfg", "first");
+  const FileStamp first = StampOfHost(HostPath("D:\\Box\\Old.cfg"));
+  WriteWholeFile("D:\\box\\OLD.CFG", "second");
+  WriteWholeFile("D:\\Box\\New.cfg", "new");
+  WriteWholeFile("D:\\BOX\\NEW.CFG", "newer");  // the same new file, in another case
+  WriteWholeFile("D:\\Box\\Gone.cfg", "gone");
+  DeleteFileAt("D:\\Box\\gone.cfg");
+
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/Old.cfg"), "old");
+  EXPECT_FALSE(fs::exists(d + "/Box/New.cfg"));
+  EXPECT_EQ(ReadWholeFile("D:\\Box\\old.cfg"), "second");
+  EXPECT_EQ(ReadWholeFile("D:\\Box\\new.cfg"), "newer");
+  EXPECT_EQ(FileSize("D:\\Box\\New.cfg"), 5);
+  EXPECT_TRUE(FileExists("D:\\Box\\New.cfg"));
+  EXPECT_FALSE(FileExists("D:\\Box\\Gone.cfg"));
+  // Caches see every held write as a change.
+  EXPECT_NE(first, before);
+  EXPECT_NE(StampOfHost(HostPath("D:\\Box\\Old.cfg")), first);
+  // A copy of a held file copies what it holds; a held file is never moved from under it.
+  CopyFileTo("D:\\Box\\Old.cfg", "D:\\Box\\Copy.cfg", false);
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/Copy.cfg"), "second");
+  EXPECT_FALSE(TryMoveFile("D:\\Box\\Old.cfg", "D:\\Box\\Moved.cfg"));
+  EXPECT_THROW(WriteNewFile("D:\\Box\\New.cfg", "x"), FileError);
+  // The checks of a write are made at the first one, so a save says at once what fails.
+  EXPECT_THROW(WriteWholeFile("D:\\Box\\Locked.cfg", "x"), FileError);
+  EXPECT_THROW(WriteWholeFile("D:\\Box\\NoFolder\\a.cfg", "x"), FileError);
+
+  EXPECT_TRUE(batch.Commit().empty());
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/Old.cfg"), "second");
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/New.cfg"), "newer");
+  EXPECT_FALSE(fs::exists(d + "/Box/NEW.CFG"));
+  EXPECT_FALSE(fs::exists(d + "/Box/Gone.cfg"));
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/Locked.cfg"), "locked");
+}
+
+TEST(FileBatch, AHeldWriteThatFailsAtTheCommitIsNamedAndTheOthersAreWritten) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  TempDrives::WriteHostFile(d + "/Box/Sub/a.cfg", "a");
+  TempDrives::WriteHostFile(d + "/Box/b.cfg", "b");
+  {
+    FileBatch batch(FileBatch::Writes::AtEnd);
+    WriteWholeFile("D:\\Box\\Sub\\new.cfg", "lost");
+    WriteWholeFile("D:\\Box\\b.cfg", "b2");
+    fs::remove_all(d + "/Box/Sub");  // the folder goes before the commit
+    std::vector<FileError> errors = batch.Commit();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].path(), "D:\\Box\\Sub\\new.cfg");
+    // Nothing is left for the end of the scope to write.
+    WriteWholeFile("D:\\Box\\b.cfg", "b3");
+    EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/b.cfg"), "b2");
+  }
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/b.cfg"), "b3");
 }
 
 }  // namespace

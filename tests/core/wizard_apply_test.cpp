@@ -1,10 +1,14 @@
 #include "core/wizard_apply.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "common/ansi.h"
@@ -754,6 +758,66 @@ TEST_F(WizardApplyTest, AMissingPageOrLabelWritesNothingForItsKeys) {
   // The rest is written.
   EXPECT_EQ(Seq("default", "P1_BUTTON2"), MameButton(kCapcom, 1, 2));
   EXPECT_EQ(Seq("neogeo", "P1_BUTTON1"), MameButton(kCapcom, 1, 4));
+}
+
+// Every time a file of the given folders gets new content under its name (a rename over it, or
+// a new file), as the folders saw it.
+class NameWatch {
+ public:
+  explicit NameWatch(const std::string& root) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+      if (e.is_directory()) Watch(e.path().string());
+    Watch(root);
+  }
+  ~NameWatch() { close(fd_); }
+  // Host path -> how many times a new content took that name.
+  std::map<std::string, int> Writes() {
+    std::map<std::string, int> writes;
+    alignas(inotify_event) char buf[1 << 16];
+    for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + n;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        p += sizeof(inotify_event) + e->len;
+        EXPECT_FALSE(e->mask & IN_Q_OVERFLOW);
+        if (e->len == 0 || (e->mask & IN_ISDIR)) continue;
+        const std::string name = e->name;
+        if (IsTemporaryFileName(name)) continue;
+        ++writes[dirs_[e->wd] + "/" + name];
+      }
+    return writes;
+  }
+
+ private:
+  void Watch(const std::string& dir) {
+    int wd = inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+    ASSERT_GE(wd, 0) << dir;
+    dirs_[wd] = std::filesystem::canonical(dir).string();
+  }
+  int fd_;
+  std::map<int, std::string> dirs_;
+};
+
+TEST_F(WizardApplyTest, EachFileIsWrittenOnceWithItsFinalContent) {
+  Open();
+  NameWatch watch(drives_.root());
+  ASSERT_TRUE(Apply(AllPages(2), WizardControl::Borne));
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
+  const std::map<std::string, int> writes = watch.Writes();
+  // Each of the files the apply writes more than once today, and the files of every target.
+  for (const std::string& file :
+       {std::string(kLayouts), std::string(kCtrlr), paths_.programIni, std::string(kSettingsIni),
+        std::string(kGlobalLauncher), std::string(kRetroArchDir) + "snes.cfg",
+        std::string("D:\\DEVUDED\\Emulators\\MAME\\cfg\\sf2.cfg")}) {
+    auto it = writes.find(std::filesystem::canonical(Host(file)).string());
+    EXPECT_EQ(it == writes.end() ? 0 : it->second, 1) << file;
+  }
+  for (const auto& [file, count] : writes) EXPECT_EQ(count, 1) << file;
+  // What the single write holds is the whole apply: the first MAME system and the last layout.
+  EXPECT_EQ(Seq("default", "P1_BUTTON1"), MameButton(kCapcom, 1, 1));
+  EXPECT_EQ(Seq("neogeo", "P1_BUTTON1"), MameButton(kCapcom, 1, 4));
+  EXPECT_EQ(Seq("default_6", "P1_BUTTON1"), MameButton(kCapcom, 1, 1));
+  EXPECT_EQ(Seq("default_1", "P1_BUTTON1"), MameButton(kCapcom, 1, 1));
+  EXPECT_EQ(IniFile(kSettingsIni).ReadString("P1 Controls", "Exit", ""), "65");
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+#include "write_floor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace stickwell::bench {
+
+namespace fs = std::filesystem;
+
+Tree ReadTree(const std::string& root) {
+  Tree tree;
+  if (!fs::exists(root)) return tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    tree[fs::relative(e.path(), root).string()] = bytes.str();
+  }
+  return tree;
+}
+
+WriteFloor WriteFloor::Of(const std::string& box, const Tree& before, const Tree& after,
+                          const std::string& backupDir, const Tree& backup) {
+  WriteFloor floor;
+  for (const auto& [rel, bytes] : backup)
+    floor.backups.push_back({box + "/" + rel, backupDir + "/" + rel, !after.count(rel)});
+  floor.AddWrites(box, before, after);
+  return floor;
+}
+
+void WriteFloor::AddWrites(const std::string& root, const Tree& before, const Tree& after) {
+  for (const auto& [rel, bytes] : after) {
+    auto it = before.find(rel);
+    if (it == before.end() || it->second != bytes) writes[root + "/" + rel] = bytes;
+  }
+}
+
+namespace {
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::to_string(errno));
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    Check(n > 0, "write");
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+double WriteFloor::Run() const {
+  auto start = std::chrono::steady_clock::now();
+  std::set<std::string> dirs;  // folders made or written to
+  for (const Backup& b : backups) {
+    const std::string dir = fs::path(b.copy).parent_path().string();
+    if (dirs.insert(dir).second) fs::create_directories(dir);
+    if (b.moved) {
+      Check(rename(b.original.c_str(), b.copy.c_str()) == 0, "rename " + b.original);
+    } else if (link) {
+      Check(::link(b.original.c_str(), b.copy.c_str()) == 0, "link " + b.original);
+    } else {
+      int in = open(b.original.c_str(), O_RDONLY | O_CLOEXEC);
+      int out = open(b.copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      Check(in >= 0 && out >= 0, "open " + b.copy);
+      struct stat st;
+      fstat(in, &st);
+      for (off_t left = st.st_size; left > 0;) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+        Check(n > 0, "copy " + b.copy);
+        left -= n;
+      }
+      close(in);
+      close(out);
+    }
+  }
+  int n = 0;
+  for (const auto& [path, bytes] : writes) {
+    const std::string dir = fs::path(path).parent_path().string();
+    dirs.insert(dir);
+    const std::string tmp = dir + "/.floor-" + std::to_string(n++) + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    Check(fd >= 0, "open " + tmp);
+    WriteAll(fd, bytes);
+    close(fd);
+    Check(rename(tmp.c_str(), path.c_str()) == 0, "rename " + path);
+  }
+  std::set<dev_t> flushed;
+  for (const std::string& dir : dirs) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && flushed.insert(st.st_dev).second) syncfs(fd);
+    if (fd >= 0) close(fd);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace stickwell::bench

@@ -1,0 +1,40 @@
+// The floor of a job that changes files of a box: the same end state reached with plain system
+// calls and the same guarantees (each original first kept in the backup folder, every file
+// replaced through a temporary file and a rename, one flush at the end), and nothing else.
+// A plan is read from the folders before and after the job; each run starts from the "before"
+// state, as the job's did.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace stickwell::bench {
+
+// Every file under a host folder, by path relative to it, with its bytes.
+using Tree = std::map<std::string, std::string>;
+Tree ReadTree(const std::string& root);
+
+struct WriteFloor {
+  // The backups: a file of the box that was deleted moves there, the others are copied there,
+  // or linked when link is set (a new name for the old content, as a backup by link does).
+  struct Backup {
+    std::string original, copy;  // host paths
+    bool moved = false;
+  };
+  std::vector<Backup> backups;
+  // Files written: host path -> final bytes.
+  std::map<std::string, std::string> writes;
+  bool link = false;
+
+  // The plan of a job over box (with its backups under backupDir mirroring boxDir): before and
+  // after are the box's trees, backup the backup folder's tree after the job.
+  static WriteFloor Of(const std::string& box, const Tree& before, const Tree& after,
+                       const std::string& backupDir, const Tree& backup);
+  // Adds the writes of another folder (no backups there, as for the program's own files).
+  void AddWrites(const std::string& root, const Tree& before, const Tree& after);
+  // Does it; answers the seconds it took.
+  double Run() const;
+};
+
+}  // namespace stickwell::bench
