@@ -228,7 +228,7 @@ class RealMameLayoutOnBox : public ::testing::TestWithParam<const char*> {
     job.players = 2;
     job.bindings = &layout_;
     job.systems = {"default", "default_1"};
-    job.files = MameDbFiles::In(paths_.settingsDir, kBox);
+    job.files = MameDbFiles::In(paths_, kBox);
     job.cfgDir = std::string(kBox) + "Emulators\\MAME\\cfg\\";
     Unseen unseen;
     Backups backups(kBox, paths_.backupDir, boxes_);
