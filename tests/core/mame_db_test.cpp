@@ -552,7 +552,11 @@ TEST_F(MameDbTest, AMameDbThatCannotBeWrittenSaysWhy) {
     boxes_ = ScriptedMessageBoxes();
     c.spoil();
     EXPECT_FALSE(Build()) << c.what;
-    ASSERT_EQ(boxes_.shown.size(), 4u) << c.what;  // the bit list's three gaps, then the error
+    // The bit list's two gaps met on the way, then the error; the missing driver is said only
+    // once a Mame.db is written.
+    ASSERT_EQ(boxes_.Texts().size(), 3u) << c.what;
+    for (const std::string& text : boxes_.Texts())
+      EXPECT_EQ(text.find("Driver"), std::string::npos) << text;
     const std::string& shown = boxes_.shown.back().text;
     EXPECT_EQ(shown.rfind("Erreur lors du traitement de \rC:\\S\\Mame.db\r", 0), 0u) << shown;
     EXPECT_NE(shown.find(c.reason), std::string::npos) << c.what << ": " << shown;
