@@ -93,13 +93,13 @@ class ChunkReader {
   std::int64_t base() const { return base_; }
   // Drops the bytes before keep, then appends up to a chunk; false at the end of the file.
   bool More(std::size_t keep) {
-    std::memmove(buf_.get(), buf_.get() + keep, count_ - keep);
+    if (keep > 0 && count_ > keep) std::memmove(buf_.get(), buf_.get() + keep, count_ - keep);
     count_ -= keep;
     base_ += static_cast<std::int64_t>(keep);
     if (capacity_ - count_ < chunk_) {
       std::size_t grown = std::max(capacity_ * 2, count_ + chunk_);
       std::unique_ptr<char[]> bigger(new char[grown]);
-      std::memcpy(bigger.get(), buf_.get(), count_);
+      if (count_ > 0) std::memcpy(bigger.get(), buf_.get(), count_);
       buf_ = std::move(bigger);
       capacity_ = grown;
     }

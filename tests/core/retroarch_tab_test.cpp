@@ -929,7 +929,8 @@ TEST_F(RetroArchTabTest, AHotKeyOnAPadIsReadOnPlayerOnesPad) {
   WriteWholeFile(kNes, SmallConfig());  // no pad bound
   Open();
   auto captureHotKey = [&](const std::string& key, const JoystickEvent& e) {
-    AdvancedConfig model(host_, hook_, boxes_, capture_.clearKey(), tab_->AdvancedKeyConverter(),
+    const int clearKey = capture_.clearKey();  // the model keeps a reference to it
+    AdvancedConfig model(host_, hook_, boxes_, clearKey, tab_->AdvancedKeyConverter(),
                          tab_->AdvancedJoystickConverter());
     model.rows = tab_->AdvancedRows();
     for (size_t i = 0; i < model.rows.size(); ++i)
