@@ -64,26 +64,12 @@ if [ -f "$dir/installed" ]; then
 fi
 echo "Building Qt $qt_version for Windows into $dir" >&2
 
-# The source: fetched through apt with a private list of Debian's source indexes (the system's
-# apt settings stay as they are), unpacked with Debian's patches applied.
+# The source: fetched through apt (scripts/apt-source.sh), unpacked with Debian's patches applied.
 src=$dir/qtbase
 if [ ! -f "$src/.unpacked" ]; then
   apt_dir=$cache/apt
-  rm -rf "$apt_dir" "$src" "$src.partial"
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/source"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/parts/main.list"
-  fi
-  apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/parts"
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
-  [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
-  # A repository without sources costs a warning; the fetch below says whether qt6-base came.
-  apt-get "${apt_opts[@]}" update -qq >&2 || true
-  (cd "$apt_dir/source" && apt-get "${apt_opts[@]}" source --download-only -qq \
-    "qt6-base=$qt_version" >&2)
+  rm -rf "$src" "$src.partial"
+  scripts/apt-source.sh "$apt_dir" "qt6-base=$qt_version"
   # apt has checked the files against the signed index; dpkg-source then has no keyring to ask.
   dpkg-source --no-check -x "$apt_dir/source/qt6-base_${qt_version#*:}.dsc" "$src.partial" >&2
   touch "$src.partial/.unpacked"

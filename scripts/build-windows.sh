@@ -31,28 +31,13 @@ if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$deps/googletest" >/dev/null
 fi
 
-# pugixml: Debian ships no MinGW build, so its source package is fetched through apt (a
-# private list of Debian's source indexes: the system's apt settings stay as they are) and
-# built once.
+# pugixml: Debian ships no MinGW build, so its source package is fetched through apt
+# (scripts/apt-source.sh) and built once.
 pugixml_version=$(dpkg-query -W -f='${Version}' libpugixml-dev)
 if [ ! -f "$prefix/lib/cmake/pugixml/pugixml-config.cmake" ]; then
   echo "Building pugixml $pugixml_version for Windows"
   apt_dir=$deps/apt
-  rm -rf "$apt_dir"
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/source"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/parts/main.list"
-  fi
-  apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/parts"
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
-  [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
-  # A repository without sources costs a warning; the fetch below says whether pugixml came.
-  apt-get "${apt_opts[@]}" update -qq || true
-  (cd "$apt_dir/source" && apt-get "${apt_opts[@]}" source --download-only -qq \
-    "pugixml=$pugixml_version")
+  scripts/apt-source.sh "$apt_dir" "pugixml=$pugixml_version"
   upstream=${pugixml_version%-*}
   upstream=${upstream#*:}
   tar -xzf "$apt_dir/source/pugixml_$upstream.orig.tar.gz" -C "$deps"
