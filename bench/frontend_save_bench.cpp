@@ -2,12 +2,15 @@
 // entries (Settings.ini, both launcher files and ProgramIni), against its floor in the same run,
 // paired round by round (bench/paired.h): the same files, with the bytes the save wrote, each
 // rewritten atomically (temporary file, flushed, renamed over it: the save's own guarantee) and
-// nothing else. The first save, not counted, makes the backups and gives the floor its files.
+// nothing else. The files are those the save replaces, its bytes unchanged or not. The first save,
+// not counted, makes the backups and gives the floor its files.
 //   build/bin/frontend_save_bench [ROUNDS]
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -44,6 +47,16 @@ void RewriteAtomically(const std::map<std::string, std::string>& files) {
   }
 }
 
+std::map<std::string, ino_t> Inodes(const std::string& root) {
+  std::map<std::string, ino_t> inodes;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st;
+    if (e.is_regular_file() && stat(e.path().c_str(), &st) == 0)
+      inodes[e.path().string()] = st.st_ino;
+  }
+  return inodes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,13 +85,15 @@ int main(int argc, char** argv) {
     Check(tab.Save(true), "save failed");
   };
   save();
-  const bench::Tree before = bench::ReadTree(drives.root());
+  // The files the save writes: each gets a new inode (a rewrite with the same bytes too).
+  const std::map<std::string, ino_t> before = Inodes(drives.root());
   save();
   const bench::Tree after = bench::ReadTree(drives.root());
   std::map<std::string, std::string> files;
-  for (const auto& [rel, bytes] : after) {
-    auto it = before.find(rel);
-    if (it == before.end() || it->second != bytes) files[drives.root() + "/" + rel] = bytes;
+  for (const auto& [path, inode] : Inodes(drives.root())) {
+    auto it = before.find(path);
+    if (it == before.end() || it->second != inode)
+      files[path] = after.at(std::filesystem::relative(path, drives.root()).string());
   }
   std::printf("the save rewrites %zu files:", files.size());
   for (const auto& f : files) std::printf(" %s", f.first.substr(drives.root().size()).c_str());
