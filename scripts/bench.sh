@@ -2,8 +2,8 @@
 # Builds and runs the benchmarks (never part of the tests) and prints one table: each row a job
 # against the floor of the same work measured in the same run, paired round by round, as
 # min / median / max of the per-round ratios, wall time and processor time. Each benchmark's own
-# output (per round, absolute times) goes to build/bench.log. Takes some minutes; the rounds are
-# fixed, so the time is bounded. With --no-build the build is left as it is.
+# output (per round, absolute times) goes to build/bench.log. The rounds are fixed, so the time
+# is bounded; it is printed at the end. With --no-build the build is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--no-build" ]; then
