@@ -105,8 +105,8 @@ void Compare(const std::string& name, const std::string& target, int rounds, con
   std::printf("%s: %zu files written, %zu backups; median %.0f ms, floor %.0f ms, cp -r %.0f ms\n",
               name.c_str(), floor.writes.size(), floor.backups.size(), bench::MedianMs(jobs),
               bench::MedianMs(floors), bench::MedianMs(cps));
-  bench::PrintRow(name, "same-guarantee floor", target, toFloor, bench::MedianMs(jobs));
-  bench::PrintRow(name, "cp -r (reference)", "", toCp, bench::MedianMs(jobs));
+  bench::PrintRow(name, "same-guarantee floor", "", toFloor, bench::MedianMs(jobs));
+  bench::PrintRow(name, "cp -r", target, toCp, bench::MedianMs(jobs));
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         ProgramPaths::WithFolders("C:\\S\\Stickwell.exe", "C:\\S\\", "C:\\S\\"), "C:\\BOX\\");
     job.cfgDir = "C:\\BOX\\Emulators\\MAME\\cfg\\";
     // cp -r of the 3,000 files the layout wrote.
-    Compare("layout copy, 3,000 games", "2x cp -r", rounds, c + "/BOX", cfg, c + "/pristine",
+    Compare("layout copy, 3,000 games", "2", rounds, c + "/BOX", cfg, c + "/pristine",
             c + "/S/save", cfg, [&] {
               NoBoxes boxes;
               Unseen unseen;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     const std::string cfg = c + "/BOX/Emulators/MAME/cfg";
     bench::MakeCleanupWorkload(c + "/pristine", c + "/BOX/roms", 10000, 2000);
     // cp -r of the folder as it was.
-    Compare("cfg clean-up, 10,000 files", "3x cp -r", rounds, c + "/BOX", cfg, c + "/pristine",
+    Compare("cfg clean-up, 10,000 files", "3", rounds, c + "/BOX", cfg, c + "/pristine",
             c + "/S/save", c + "/pristine", [&] {
               NoBoxes boxes;
               Unseen display;
