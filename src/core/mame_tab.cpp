@@ -47,8 +47,8 @@ MameLayoutProgress& MameTab::LayoutDisplay() {
 }
 
 bool MameTab::EnsureMameDb() {
-  return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths, ctx_.settings.boxDir),
-                              mameDb_, LayoutDisplay(), ctx_.boxes);
+  return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths, ctx_.settings.boxDir), mameDb_,
+                              LayoutDisplay(), ctx_.boxes);
 }
 
 std::string MameSystemNameOf(const std::string& section, const std::string& boxName) {
@@ -96,10 +96,14 @@ void ParseMameCfgDocument(const std::string& path, const std::string& bytes,
     throw FileError(path, Ansi("pas de configuration MAME (élément mameconfig absent)"));
 }
 
-void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc) {
+std::string MameCfgDocumentBytes(const pugi::xml_document& doc) {
   std::ostringstream out;
   doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
-  WriteWholeFile(path, out.str());
+  return out.str();
+}
+
+void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc) {
+  WriteWholeFile(path, MameCfgDocumentBytes(doc));
 }
 
 std::string WithMameCtrlrLine(std::string text) {
