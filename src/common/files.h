@@ -111,6 +111,9 @@ class FileBatch {
   // Writes what is held back, each file once; the failures, each naming its file (those files
   // stay as they were). The end of the scope commits what is left, without a word.
   std::vector<FileError> Commit();
+  // The same, with the file at lastPath (when held) written after all the others: a file that
+  // records what the others hold must not reach the disk before them.
+  std::vector<FileError> Commit(std::string_view lastPath);
 
  private:
   bool holds_;
