@@ -7,7 +7,7 @@
 # Fails with the step it was at; the screenshots and Wine's output stay in the work folder.
 set -euo pipefail
 zip_file=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2")
 cd "$(dirname "$0")/../.."
 
 rm -rf "$work"
@@ -102,7 +102,8 @@ status=0
 second=$!
 box=$(window "Information") || fail "the second -remap says nothing"
 shot remap-second
-xdotool mousemove --window "$box" 20 20
+# No window manager gives the box the focus: it is given, then Return presses its Ok.
+xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
 xdotool key Return
 wait "$second" || status=$?
 [ "$status" -eq 0 ] || fail "the second -remap ended with status $status"
