@@ -89,7 +89,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTICKWELL_MINGW_ROOTS="$qt_prefix" -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
   -DGTest_DIR="$prefix/lib/cmake/GTest" -Dpugixml_DIR="$prefix/lib/cmake/pugixml" >/dev/null
-[ $# -ne 0 ] || set -- Stickwell win_common_tests windows_tests
+[ $# -ne 0 ] || set -- Stickwell win_common_tests windows_tests win_qt_tests
 status=0
 timeout 1800 cmake --build "$build" -j2 --target "$@" || status=$?
 if [ "$status" -eq 124 ]; then

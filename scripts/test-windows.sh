@@ -92,13 +92,28 @@ if [ -n "$qt_prefix" ]; then
   done
   export STICKWELL_TEST_DRIVES="Z:${drives//\//\\}" QT_QPA_PLATFORM=offscreen
 fi
+# Tests of those sources that cannot run under Wine, each with its reason.
+qt_not_here=(
+  "AddSystemMameDialogTest.BuildShowsTheMemoThenTheLists|the sample box's Mame.exe is a shell script standing in for MAME on Linux"
+  "MainMameSystemsTest.ListingAddDeleteAndRebuild|the sample box's Mame.exe is a shell script standing in for MAME on Linux"
+  "ConfigDialogTest.FolderButtonStartsAtCAndShowsTheWindowsPath|it checks the Linux drive map's folder for C:"
+)
 
 # Each test program runs whole; its skipped tests are listed with their reasons.
 failed=()
 for name in "${tests[@]}"; do
   log=$build/$name.log
   status=0
-  timeout 600 wine "$build/bin/$name.exe" --gtest_color=no >"$log.crlf" 2>&1 || status=$?
+  args=(--gtest_color=no)
+  if [ "$name" = win_qt_tests ]; then
+    filter=""
+    for entry in "${qt_not_here[@]}"; do
+      filter+=":${entry%%|*}"
+      echo "win_qt_tests: not run under Wine: ${entry%%|*}: ${entry#*|}"
+    done
+    args+=("--gtest_filter=-${filter#:}")
+  fi
+  timeout 600 wine "$build/bin/$name.exe" "${args[@]}" >"$log.crlf" 2>&1 || status=$?
   tr -d '\r' <"$log.crlf" >"$log" && rm -f "$log.crlf"
   ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log")
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")

@@ -102,9 +102,12 @@ status=0
 second=$!
 box=$(window "Information") || fail "the second -remap says nothing"
 shot remap-second
-# No window manager gives the box the focus: it is given, then Return presses its Ok.
-xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+# No window manager gives the box the focus: it is given, then Return presses its Ok; when the
+# key goes astray, a click on Ok (its place in the box as the screenshot shows it).
+xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box" || true
 xdotool key Return
+for _ in $(seq 10); do kill -0 "$second" 2>/dev/null || break; sleep 0.5; done
+if kill -0 "$second" 2>/dev/null; then click "$box" 189 59 || true; fi
 wait "$second" || status=$?
 [ "$status" -eq 0 ] || fail "the second -remap ended with status $status"
 kill -0 "$first" 2>/dev/null || fail "the first -remap did not outlive the second"
