@@ -78,7 +78,7 @@ void CopyTree(const fs::path& from, const fs::path& to) {
         TempDrives::ReadHostFile(target.string()) == TempDrives::ReadHostFile(e.path().string()))
       continue;
     throw std::runtime_error("cannot copy " + e.path().string() + " to " + target.string() +
-                               " (error " + std::to_string(GetLastError()) + ")");
+                             " (error " + std::to_string(GetLastError()) + ")");
   }
 }
 
@@ -114,7 +114,8 @@ TempDrives::~TempDrives() {
 }
 
 std::string TempDrives::MapDrive(char letter) {
-  const std::string folder = root_ + "\\drive_" + std::string(1, static_cast<char>(std::tolower(letter)));
+  const std::string folder =
+      root_ + "\\drive_" + std::string(1, static_cast<char>(std::tolower(letter)));
   const std::string drive = std::string(1, static_cast<char>(std::toupper(letter))) + ":\\";
   if (!fs::is_directory(folder) || !fs::is_directory(drive))
     throw std::runtime_error("drive " + drive + " is not mapped by the test runner");
@@ -133,7 +134,8 @@ std::string TempDrives::InstallProgram(char letter, const std::string& folder,
   std::string settings = drive + "\\" + folder + "\\StickwellSettings";
   CopyTree(SourceDir() + "/data/StickwellSettings", settings);
   WriteHostFile(settings + "\\Stickwell.ini", iniText);
-  return std::string(1, static_cast<char>(std::toupper(letter))) + ":\\" + folder + "\\Stickwell.exe";
+  return std::string(1, static_cast<char>(std::toupper(letter))) + ":\\" + folder +
+         "\\Stickwell.exe";
 }
 
 void TempDrives::WriteHostFile(const std::string& hostPath, const std::string& bytes) {
