@@ -77,6 +77,13 @@ if [ ! -f "$src/.unpacked" ]; then
   rm -rf "$apt_dir"
 fi
 
+# Our own fix on top of Debian's (scripts/qt6-base-mingw.patch says why), applied once to the
+# source, also to one unpacked before the fix.
+if [ ! -f "$src/.patched" ]; then
+  patch -p1 -d "$src" --forward <scripts/qt6-base-mingw.patch >&2
+  touch "$src/.patched"
+fi
+
 # ccache, when there, keeps a rebuild with other options short; it is not part of the key.
 launcher=()
 if command -v ccache >/dev/null; then
@@ -85,6 +92,9 @@ if command -v ccache >/dev/null; then
 fi
 
 build=$dir/build
+# The toolchain goes with the cache: the build folder refers to it, and may outlive this clone.
+cmp -s "$toolchain" "$dir/mingw-w64-x86_64.cmake" || cp "$toolchain" "$dir/mingw-w64-x86_64.cmake"
+toolchain=$dir/mingw-w64-x86_64.cmake
 # Debian keeps the host Qt's CMake packages under the multiarch folder.
 host_cmake_dir=$(dirname "$(dpkg -L qt6-base-dev | grep -m1 '/Qt6HostInfo/Qt6HostInfoConfig.cmake$')")
 host_cmake_dir=${host_cmake_dir%/Qt6HostInfo}

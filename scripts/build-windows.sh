@@ -5,10 +5,10 @@
 # build-win/deps. Arguments are the targets to build (default: the program and the test
 # programs that run under Wine).
 #
-# Without STICKWELL_WINDOWS_PROGRAM=1 only the layers without windows are built (no Qt, the
-# runtime linked into each test program): Qt's own build takes longer than the test command
-# can give it on a cold machine.
-# STICKWELL_QT_TIMEOUT bounds the Qt build, in seconds (default: none); the rest of the build
+# STICKWELL_WINDOWS_PROGRAM=0 builds only the layers without windows (no Qt, the runtime linked
+# into each test program).
+# STICKWELL_QT_TIMEOUT bounds the Qt build, in seconds (default: none); past it the script ends
+# with status 3, and the next run goes on from where Qt's build stopped. The rest of the build
 # is bounded to 30 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,9 +48,11 @@ if [ ! -f "$prefix/lib/cmake/pugixml/pugixml-config.cmake" ]; then
   cmake --install "$deps/pugixml" >/dev/null
 fi
 
-if [ "${STICKWELL_WINDOWS_PROGRAM:-0}" != 1 ]; then
+if [ "${STICKWELL_WINDOWS_PROGRAM:-1}" = 0 ]; then
   : >"$build/qt-prefix.txt"
+  # The toolchain's static runtime, also after a build of the whole program in this folder.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -UCMAKE_EXE_LINKER_FLAGS -UCMAKE_SHARED_LINKER_FLAGS \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSTICKWELL_GUI=OFF -DSTICKWELL_BENCHMARKS=OFF \
     -DSTICKWELL_WERROR=ON -DGTest_DIR="$prefix/lib/cmake/GTest" \
     -Dpugixml_DIR="$prefix/lib/cmake/pugixml" >/dev/null
@@ -68,7 +70,7 @@ status=0
 timeout "${STICKWELL_QT_TIMEOUT:-0}" scripts/build-qt-mingw.sh >"$build/qt-prefix.txt" || status=$?
 if [ "$status" -eq 124 ]; then
   echo "Qt for Windows not built within ${STICKWELL_QT_TIMEOUT}s: stopped; run again to go on." >&2
-  exit 1
+  exit 3
 elif [ "$status" -ne 0 ]; then
   echo "Qt for Windows failed to build (exit status $status)." >&2
   exit 1
@@ -87,7 +89,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTICKWELL_MINGW_ROOTS="$qt_prefix" -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
   -DGTest_DIR="$prefix/lib/cmake/GTest" -Dpugixml_DIR="$prefix/lib/cmake/pugixml" >/dev/null
-[ $# -ne 0 ] || set -- Stickwell win_common_tests windows_tests
+[ $# -ne 0 ] || set -- Stickwell win_common_tests windows_tests win_qt_tests
 status=0
 timeout 1800 cmake --build "$build" -j2 --target "$@" || status=$?
 if [ "$status" -eq 124 ]; then

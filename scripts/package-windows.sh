@@ -34,11 +34,11 @@ x86_64-w64-mingw32-strip "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
 
 # Every DLL a shipped module imports is shipped, or one of Windows' own (Windows 10, which Qt 6
 # needs).
-system_dlls=" advapi32.dll api-ms-win-core-synch-l1-2-0.dll authz.dll comctl32.dll comdlg32.dll
-  d3d11.dll d3d12.dll d3d9.dll dinput8.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll imm32.dll
-  kernel32.dll mpr.dll msvcrt.dll netapi32.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll
-  setupapi.dll shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll
-  version.dll winmm.dll ws2_32.dll wtsapi32.dll "
+system_dlls=" advapi32.dll api-ms-win-core-synch-l1-2-0.dll api-ms-win-core-winrt-l1-1-0.dll
+  api-ms-win-core-winrt-string-l1-1-0.dll authz.dll comdlg32.dll d3d11.dll d3d9.dll dinput8.dll
+  dwmapi.dll dxgi.dll gdi32.dll imm32.dll kernel32.dll mpr.dll msvcrt.dll netapi32.dll ole32.dll
+  oleaut32.dll shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll
+  winmm.dll ws2_32.dll wtsapi32.dll "
 system_dlls=" $(echo "$system_dlls" | tr -s ' \n' '  ') "
 shipped=" $(cd "$dir" && find . -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z' | tr '\n' ' ') "
 bad=0
@@ -52,6 +52,13 @@ while IFS= read -r module; do
   done
 done < <(find "$dir" -iname '*.exe' -o -iname '*.dll')
 [ "$bad" -eq 0 ] || exit 1
+
+# A windowed program (no console, -remap too) carrying its version for Explorer.
+headers=$(x86_64-w64-mingw32-objdump -p "$dir/Stickwell.exe")
+grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" ||
+  { echo "Stickwell.exe is not a windowed (GUI subsystem) program" >&2; exit 1; }
+texts=$(strings -el "$dir/Stickwell.exe")
+grep -qx "$version" <<<"$texts" || { echo "Stickwell.exe carries no version $version" >&2; exit 1; }
 
 mkdir -p dist
 zip_file=$root/dist/Stickwell-$version-win64.zip

@@ -1,21 +1,55 @@
 #!/usr/bin/env bash
 # Cross-builds Stickwell for 64-bit Windows with MinGW-w64 (scripts/build-windows.sh) and runs
-# the Windows tests under Wine. With STICKWELL_WINDOWS_PROGRAM=1 the whole program is built (Qt
-# from its cache, built first when missing), and its portable ZIP packed and run under Wine as a
-# box owner would; without it, the layers without windows. Fails when a build, a step or a test fails;
-# a test that cannot run under Wine says so and why, as skipped.
+# the Windows tests under Wine: the whole program is built (Qt from its cache, built first when
+# missing), and its portable ZIP packed and run under Wine as a box owner would.
+# STICKWELL_WINDOWS_PROGRAM=0 leaves the program out (only the layers without windows).
+# Fails when a build, a step or a test fails, and when a step could not run; a test that cannot
+# run under Wine says so and why, as skipped.
 #
-# STICKWELL_QT_TIMEOUT bounds the Qt build (seconds; default 3600, what the 90 minutes of CI
-# leave it): past it, the step fails and the next run goes on from where it stopped.
+# The Qt build is bounded so the whole test command stays within its time: by
+# STICKWELL_QT_TIMEOUT (seconds) when set, else by what is left of STICKWELL_TEST_BUDGET
+# (seconds from STICKWELL_TEST_START, which scripts/test.sh sets; default 5400, CI's 90 minutes)
+# once the steps after Qt are kept their time. Past the bound, Qt's build stops where it is (the
+# next run goes on from there), the layers without windows are still built and tested, and the
+# steps that need Qt are named as not run and the script fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-win
 started=$SECONDS
 
-STICKWELL_QT_TIMEOUT=${STICKWELL_QT_TIMEOUT:-3600} scripts/build-windows.sh
+program=${STICKWELL_WINDOWS_PROGRAM:-1}
+# What needs Qt, named when it cannot run.
+program_steps=("the Windows program's build (Stickwell.exe)"
+  "its ZIP (scripts/package-windows.sh)"
+  "the ZIP under Wine (tests/windows/zip_under_wine.sh)")
+not_run=()
+if [ "$program" = 0 ]; then
+  STICKWELL_WINDOWS_PROGRAM=0 scripts/build-windows.sh
+else
+  # What the steps after Qt take on a cold 2-core machine, with room to spare, and a margin
+  # before the end of the budget.
+  after_qt=${STICKWELL_AFTER_QT_SECONDS:-1200}
+  margin=300
+  if [ -z "${STICKWELL_QT_TIMEOUT:-}" ]; then
+    budget=${STICKWELL_TEST_BUDGET:-5400}
+    test_start=${STICKWELL_TEST_START:-$(date +%s)}
+    STICKWELL_QT_TIMEOUT=$((test_start + budget - margin - after_qt - $(date +%s)))
+    [ "$STICKWELL_QT_TIMEOUT" -ge 60 ] || STICKWELL_QT_TIMEOUT=60
+  fi
+  status=0
+  STICKWELL_QT_TIMEOUT=$STICKWELL_QT_TIMEOUT scripts/build-windows.sh || status=$?
+  if [ "$status" -eq 3 ]; then
+    program=0
+    not_run=("${program_steps[@]}")
+    echo "!!! Qt for Windows was not ready within ${STICKWELL_QT_TIMEOUT}s: the Windows program's"
+    echo "!!! steps will NOT run; the layers without windows are tested alone."
+    STICKWELL_WINDOWS_PROGRAM=0 scripts/build-windows.sh
+  elif [ "$status" -ne 0 ]; then
+    exit "$status"
+  fi
+fi
 built=$SECONDS
-program=${STICKWELL_WINDOWS_PROGRAM:-0}
 qt_prefix=$(tail -1 "$build/qt-prefix.txt" 2>/dev/null || true)
 
 # Wine: 64-bit, a prefix of our own under the build folder, quiet, with its null graphics
@@ -40,12 +74,46 @@ if ! grep -q '^"Graphics"="null"' "$WINEPREFIX/user.reg"; then
 fi
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
+tests=(win_common_tests windows_tests)
+if [ -n "$qt_prefix" ]; then
+  tests+=(win_qt_tests)
+  # The Qt windows' tests: Qt's offscreen platform, Qt from its cache and its French buttons
+  # from the host's translations (the file the ZIP ships), and the drives they work on
+  # (tests/support/temp_drives_win32.cpp): D: and E: folders of their own, C: the prefix's own.
+  printf '[Paths]\nPrefix=Z:%s\nTranslations=Z:/usr/share/qt6/translations\n' "$qt_prefix" \
+    >"$build/bin/qt.conf"
+  drives=$build/qt-test-drives
+  rm -rf "$drives"
+  mkdir -p "$drives/drive_d" "$drives/drive_e"
+  ln -s "$WINEPREFIX/drive_c" "$drives/drive_c"
+  for letter in d e; do
+    rm -f "$WINEPREFIX/dosdevices/$letter:" "$WINEPREFIX/dosdevices/$letter::"
+    ln -s "$drives/drive_$letter" "$WINEPREFIX/dosdevices/$letter:"
+  done
+  export STICKWELL_TEST_DRIVES="Z:${drives//\//\\}" QT_QPA_PLATFORM=offscreen
+fi
+# Tests of those sources that cannot run under Wine, each with its reason.
+qt_not_here=(
+  "AddSystemMameDialogTest.BuildShowsTheMemoThenTheLists|the sample box's Mame.exe is a shell script standing in for MAME on Linux"
+  "MainMameSystemsTest.ListingAddDeleteAndRebuild|the sample box's Mame.exe is a shell script standing in for MAME on Linux"
+  "ConfigDialogTest.FolderButtonStartsAtCAndShowsTheWindowsPath|it checks the Linux drive map's folder for C:"
+)
+
 # Each test program runs whole; its skipped tests are listed with their reasons.
 failed=()
-for name in win_common_tests windows_tests; do
+for name in "${tests[@]}"; do
   log=$build/$name.log
   status=0
-  timeout 600 wine "$build/bin/$name.exe" --gtest_color=no >"$log.crlf" 2>&1 || status=$?
+  args=(--gtest_color=no)
+  if [ "$name" = win_qt_tests ]; then
+    filter=""
+    for entry in "${qt_not_here[@]}"; do
+      filter+=":${entry%%|*}"
+      echo "win_qt_tests: not run under Wine: ${entry%%|*}: ${entry#*|}"
+    done
+    args+=("--gtest_filter=-${filter#:}")
+  fi
+  timeout 600 wine "$build/bin/$name.exe" "${args[@]}" >"$log.crlf" 2>&1 || status=$?
   tr -d '\r' <"$log.crlf" >"$log" && rm -f "$log.crlf"
   ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log")
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
@@ -68,9 +136,14 @@ fi
 )
 tested=$SECONDS
 
-if [ "$program" != 1 ]; then
+if [ "$program" = 0 ]; then
   echo "Windows step: $((built - started)) s to build, $((tested - built)) s for the tests under Wine"
-  echo "Windows tests passed (the layers without windows; STICKWELL_WINDOWS_PROGRAM=1 for the program and its ZIP)."
+  if [ ${#not_run[@]} -ne 0 ]; then
+    echo "!!! Windows steps NOT RUN (Qt for Windows not built in time; the next run goes on with it):"
+    printf '!!!   %s\n' "${not_run[@]}"
+    exit 1
+  fi
+  echo "Windows tests passed (the layers without windows; the program left out by STICKWELL_WINDOWS_PROGRAM=0)."
   exit 0
 fi
 

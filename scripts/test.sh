@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the whole program and its Debian package, then common and core
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz
-# target, then the Windows cross build under Wine.
+# target, then the Windows cross build under Wine: the whole program, its tests and its ZIP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Windows step bounds Qt's build by what is left of the run's time (scripts/test-windows.sh).
+export STICKWELL_TEST_START=${STICKWELL_TEST_START:-$(date +%s)}
 scripts/deps.sh
 scripts/build.sh
 . scripts/xvfb.sh
@@ -20,7 +22,7 @@ cmake --build build-sanitize
 # A short run of each fuzz target; scripts/fuzz.sh alone runs them longer.
 FUZZ_SEED=1 scripts/fuzz.sh 10
 
-# The layers without windows cross-built for Windows, their tests run under Wine
-# (STICKWELL_WINDOWS_PROGRAM=1: the whole program and its ZIP too).
+# The Windows program cross-built (Qt first when its cache is missing), its tests and its ZIP
+# run under Wine.
 scripts/test-windows.sh
 echo "All tests passed."

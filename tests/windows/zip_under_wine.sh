@@ -7,7 +7,7 @@
 # Fails with the step it was at; the screenshots and Wine's output stay in the work folder.
 set -euo pipefail
 zip_file=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2")
 cd "$(dirname "$0")/../.."
 
 rm -rf "$work"
@@ -102,8 +102,12 @@ status=0
 second=$!
 box=$(window "Information") || fail "the second -remap says nothing"
 shot remap-second
-xdotool mousemove --window "$box" 20 20
+# No window manager gives the box the focus: it is given, then Return presses its Ok; when the
+# key goes astray, a click on Ok (its place in the box as the screenshot shows it).
+xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box" || true
 xdotool key Return
+for _ in $(seq 10); do kill -0 "$second" 2>/dev/null || break; sleep 0.5; done
+if kill -0 "$second" 2>/dev/null; then click "$box" 189 59 || true; fi
 wait "$second" || status=$?
 [ "$status" -eq 0 ] || fail "the second -remap ended with status $status"
 kill -0 "$first" 2>/dev/null || fail "the first -remap did not outlive the second"
