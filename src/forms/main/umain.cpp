@@ -203,7 +203,7 @@ void TFMain::LoadProgramSettings() {
   // A table that cannot be read stays empty: its target refuses keys with its own message.
   tables_ = LoadKeyNameTables(env_.paths.dataDir,
                               [this](const FileError& e) { env_.boxes->Error(OpenErrorText(e)); });
-  mameIni_ = settings_.MameIniPath();
+  mameIni_ = settings_.box().MameIni();
   for (auto& tab : tabs_) tab->FillSystemList();
 }
 
@@ -216,13 +216,13 @@ void TFMain::PageControlChange() {
     capture_.SetHandlers({});
   }
   if (PageControl->currentWidget() != TabMame) return;
-  // RunMameListXml: MAME's listing is asked for once per box, when the MAME tab is first used.
+  // MAME's listing is asked for once per box, when the MAME tab is first used.
   if (!listing_) {
     if (!env_.launcher) {
       ownLauncher_ = std::make_unique<QtProcessLauncher>();
       env_.launcher = ownLauncher_.get();
     }
-    listing_ = std::make_unique<MameListing>(settings_.boxDir + "Emulators\\MAME\\Mame.exe",
+    listing_ = std::make_unique<MameListing>(settings_.box().MameExe(),
                                              MameDbFiles::In(env_.paths, settings_.boxDir).listing,
                                              *env_.launcher, *env_.boxes);
   }
