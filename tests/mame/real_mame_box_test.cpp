@@ -48,7 +48,9 @@ class RealMameOnTheBox : public ::testing::Test, protected testing::TabFixture {
   bool Key(int label, int code) { return CaptureKey(*tab_, label, code); }
   MameRun Run() {
     const std::string mame = HostPath("D:\\DEVUDED\\Emulators\\MAME");
-    return testing::RunMameOnBox(mame, "genesis", {.iniFolder = mame + "/ini"});
+    testing::BoxRun options;
+    options.iniFolder = mame + "/ini";
+    return testing::RunMameOnBox(mame, "genesis", options);
   }
 
   TargetProfile mameIni_{"C:\\S\\StickwellSettings\\Mame.ini"};

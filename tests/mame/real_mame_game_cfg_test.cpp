@@ -213,9 +213,12 @@ class RealMameLayoutOnBox : public ::testing::TestWithParam<const char*> {
     return std::string(kBox) + "Emulators\\MAME\\cfg\\" + game + ".cfg";
   }
   MameRun Run(const std::string& game, const std::map<std::string, std::string>& bind = {}) {
-    return testing::RunMameOnBox(
-        HostPath(std::string(kBox) + "Emulators\\MAME"), game,
-        {.blankRoms = true, .bind = bind, .secondsToRun = 30, .timeoutSeconds = 120});
+    testing::BoxRun options;
+    options.blankRoms = true;
+    options.bind = bind;
+    options.secondsToRun = 30;
+    options.timeoutSeconds = 120;
+    return testing::RunMameOnBox(HostPath(std::string(kBox) + "Emulators\\MAME"), game, options);
   }
   // MAME writes the game's file as a player's own bindings in its menu leave it.
   void MameWrites(const std::string& game) {

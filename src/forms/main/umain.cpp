@@ -140,19 +140,11 @@ void TFMain::FormCreate() {
 
   LoadProgramSettings();
 
-  Joysticks().OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
-  Joysticks().OnJoystickFilter = [](int) { return true; };
-  Joysticks().OnJoystickEvent = [this](const JoystickEvent& e) {
-    return capture_.DeliverJoystick(e);
-  };
-  Hook().OnHookKeyUp = [this](int code) { return capture_.HookKeyUp(code); };
-  Hook().OnHookKeyDown = [this](int code) { return capture_.HookKeyDown(code); };
-  Hook().OnHookKeyDecide = [this](int code, bool pressed) {
-    return capture_.WouldHandleKey(code, pressed);
-  };
-  Hook().LoadHook(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
-                  *env_.boxes);
-  Hook().SetHookActive(true);
+  // Keys and pads reach the capture until the window goes.
+  route_ = std::make_unique<InputRoute>(Hook(), Joysticks(), capture_);
+  route_->OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
+  route_->OpenKeys(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
+                   *env_.boxes, true);
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -434,14 +426,7 @@ void TFMain::FormClose() {
   tabs_.clear();
   profiles_.clear();
   capture_.SetHandlers({});
-  Joysticks().OnJoystickEvent = nullptr;
-  Joysticks().OnJoystickFilter = nullptr;
-  Joysticks().CloseJoysticks();
-  Hook().SetHookActive(false);
-  Hook().UnloadHook();
-  Hook().OnHookKeyDown = nullptr;
-  Hook().OnHookKeyUp = nullptr;
-  Hook().OnHookKeyDecide = nullptr;
+  route_.reset();
   if (LiveObjects() != 0)
     env_.boxes->Error("Nombre de pointeur incorrecte : " + std::to_string(LiveObjects()));
 }
