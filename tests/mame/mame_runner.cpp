@@ -29,26 +29,30 @@ constexpr char kItemMark[] = "STICKWELL_KEY ";
 constexpr char kDoneMark[] = "STICKWELL_DONE";
 constexpr char kDropMark[] = "Dropping invalid input token ";
 
-// Printed once the machine runs, so after the controller file is applied. It leaves through
-// os.exit: the Debian build of MAME 0.251 crashes now and then while tearing its Lua state
-// down, which would hide a real crash on our file.
-const char kReportScript[] = R"lua(
-local ports = manager.machine.ioport
-local input = manager.machine.input
-for _, entry in pairs(ports.types) do
-  local seq = ports:type_seq(entry.type, entry.player, "standard")
-  print("STICKWELL_SEQ " .. entry.token .. "=" .. input:seq_to_tokens(seq))
-end
-local keyboards = input.device_classes["keyboard"]
-if keyboards then
-  for _, device in pairs(keyboards.devices) do
-    for _, item in pairs(device.items) do print("STICKWELL_KEY KEYCODE_" .. item.token) end
+// Each input type's standard sequence and the keys MAME has, then the end mark; both reports
+// print it once the machine runs, so after the files are applied.
+const char kTypesAndKeys[] = R"lua(
+do
+  local ioport = manager.machine.ioport
+  local input = manager.machine.input
+  for _, entry in pairs(ioport.types) do
+    local seq = ioport:type_seq(entry.type, entry.player, "standard")
+    print("STICKWELL_SEQ " .. entry.token .. "=" .. input:seq_to_tokens(seq))
   end
+  local keyboards = input.device_classes["keyboard"]
+  if keyboards then
+    for _, device in pairs(keyboards.devices) do
+      for _, item in pairs(device.items) do print("STICKWELL_KEY KEYCODE_" .. item.token) end
+    end
+  end
+  print("STICKWELL_DONE")
+  io.stdout:flush()
 end
-print("STICKWELL_DONE")
-io.stdout:flush()
-os.exit(0, false)
 )lua";
+
+// It leaves through os.exit: the Debian build of MAME 0.251 crashes now and then while tearing
+// its Lua state down, which would hide a real crash on our file.
+const char kQuickExit[] = "os.exit(0, false)\n";
 
 // For a game: every input field of the machine with its standard sequence, once the game's
 // cfg file is applied.
@@ -85,20 +89,8 @@ for tag, port in pairs(ioport.ports) do
           field.defvalue .. "\t" .. input:seq_to_tokens(field:input_seq("standard")))
   end
 end
-for _, entry in pairs(ioport.types) do
-  local seq = ioport:type_seq(entry.type, entry.player, "standard")
-  print("STICKWELL_SEQ " .. entry.token .. "=" .. input:seq_to_tokens(seq))
-end
-local keyboards = input.device_classes["keyboard"]
-if keyboards then
-  for _, device in pairs(keyboards.devices) do
-    for _, item in pairs(device.items) do print("STICKWELL_KEY KEYCODE_" .. item.token) end
-  end
-end
-print("STICKWELL_DONE")
-io.stdout:flush()
-if next(bind) then manager.machine:exit() else os.exit(0, false) end
 )lua";
+const char kBoxExit[] = "if next(bind) then manager.machine:exit() else os.exit(0, false) end\n";
 
 constexpr char kInputMark[] = "STICKWELL_INPUT ";
 
@@ -256,7 +248,7 @@ MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds) {
   const fs::path dir = MakeRunFolder();
   fs::create_directories(dir / "ctrlr");
   WriteFile(dir / "ctrlr" / "stickwell.cfg", cfgText);
-  WriteFile(dir / "report.lua", kReportScript);
+  WriteFile(dir / "report.lua", std::string(kTypesAndKeys) + kQuickExit);
 
   // Controller files come from our folder, as the "stickwell" controller.
   std::vector<std::string> args = HeadlessArgs(
@@ -323,7 +315,7 @@ MameRun RunMameOnBox(const std::string& mameDir, const std::string& machine,
   std::string table = "{";
   for (const auto& [field, tokens] : options.bind)
     table += "[" + LuaString(field) + "]=" + LuaString(tokens) + ",";
-  std::string script = kBoxScript;
+  std::string script = std::string(kBoxScript) + kTypesAndKeys + kBoxExit;
   script.replace(script.find("BIND"), 4, table + "}");
   WriteFile(dir / "report.lua", script);
   args.insert(args.end(),
