@@ -21,6 +21,7 @@
 #include "common/text.h"
 #include "core/mame_add_system.h"
 #include "core/mame_db.h"
+#include "paired.h"
 #include "temp_drives.h"
 
 using namespace stickwell;
@@ -92,7 +93,7 @@ Spread SpreadOf(std::vector<double> v) {
 bool Compare(const char* what, int rounds, int n, double target, const std::function<void()>& floor,
              const std::function<void()>& work) {
   std::vector<double> cpu, wall;
-  double floorMs = 0, workMs = 0;
+  double floorMs = 0, workMs = 0, workWallMs = 0;
   // A round to warm up, not counted.
   Time(n, floor);
   Time(n, work);
@@ -109,6 +110,7 @@ bool Compare(const char* what, int rounds, int n, double target, const std::func
     wall.push_back(w.wall / f.wall);
     floorMs += f.cpu * 1000 / n / rounds;
     workMs += w.cpu * 1000 / n / rounds;
+    workWallMs += w.wall * 1000 / n / rounds;
   }
   Spread c = SpreadOf(cpu), w = SpreadOf(wall);
   bool met = c.max <= target;
@@ -120,6 +122,9 @@ bool Compare(const char* what, int rounds, int n, double target, const std::func
       c.min, c.median, c.max, target, met ? "met" : "MISSED");
   std::printf("  ratio to the floor, wall: min %.2f  median %.2f  max %.2f\n", w.min, w.median,
               w.max);
+  char targetText[64];
+  std::snprintf(targetText, sizeof targetText, "%.1f cpu, every round", target);
+  bench::PrintRow(what, "parse of the same file", targetText, bench::Ratios{wall, cpu}, workWallMs);
   return met;
 }
 

@@ -359,7 +359,7 @@ bool Compare(const char* what, const fs::path& listing, const Listing& l, const 
   Run cat = Measure({"cat", listing.string()});
   std::printf("  %-6s %28s %28s %12s %12s\n", "round", "xmllint CPU / wall (s)",
               "mamedb CPU / wall (s)", "ratio CPU", "ratio wall");
-  std::vector<double> cpu, wall;
+  std::vector<double> cpu, wall, buildMs;
   double peak = 0;
   bool failed = false;
   for (int r = 0; r < g_rounds; ++r) {
@@ -375,6 +375,7 @@ bool Compare(const char* what, const fs::path& listing, const Listing& l, const 
     peak = std::max(peak, build.peakMb);
     cpu.push_back(lint.cpu > 0 ? build.cpu / lint.cpu : 0);
     wall.push_back(lint.seconds > 0 ? build.seconds / lint.seconds : 0);
+    buildMs.push_back(build.seconds * 1000);
     std::printf("  %-6d %15.3f / %10.3f %15.3f / %10.3f %12.3f %12.3f%s\n", r + 1, lint.cpu,
                 lint.seconds, build.cpu, build.seconds, cpu.back(), wall.back(),
                 lint.status == 0 && build.status == 0 ? "" : "  (failed)");
@@ -387,6 +388,12 @@ bool Compare(const char* what, const fs::path& listing, const Listing& l, const 
   if (gated) std::printf(" (target <= %.2f in every round)", kMaxRatio);
   std::printf("\n");
   std::printf("  build / xmllint, wall: min %.3f  median %.3f  max %.3f\n", w.min, w.median, w.max);
+  std::printf(
+      "row\tMame.db build, %s listing\txmllint --noout "
+      "--stream\t%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%."
+      "3f\t%.1f\n",
+      what, gated ? "0.07 cpu, every round" : "-", cpu.size(), w.min, w.median, w.max, c.min,
+      c.median, c.max, SpreadOf(buildMs).median);
   if (!gated) {
     std::printf("  build peak %.1f MB (no target: not MAME's own listing)\n", peak);
     return !failed;

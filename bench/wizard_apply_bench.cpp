@@ -26,6 +26,7 @@
 #include "core/capture.h"
 #include "core/wizard_apply.h"
 #include "mame_cfg_workload.h"
+#include "paired.h"
 #include "temp_drives.h"
 #include "write_floor.h"
 
@@ -132,7 +133,7 @@ double Time(const std::function<void()>& work, double* cpu = nullptr) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   testing::TempDrives drives;
   const std::string program = drives.InstallProgram(
       'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=1\r\nnbPlayers=2\r\n");
@@ -204,8 +205,11 @@ int main(int argc, char** argv) {
   std::sort(floors.begin(), floors.end());
   std::printf("apply, median of %d: %.3f s; floor %.3f s\n", runs, applies[applies.size() / 2],
               floors[floors.size() / 2]);
-  PrintRatios("wizard apply / same files written once (target <= 1.1)", toFloor);
-  PrintRatios("wizard apply / same files written once, processor time", cpuToFloor);
+  bench::Ratios ratios;
+  ratios.wall = toFloor;
+  ratios.cpu = cpuToFloor;
+  bench::PrintRow("wizard apply, 3,000 games", "same files written once", "1.1", ratios,
+                  applies[applies.size() / 2] * 1000);
   PrintRatios("wizard apply / the tabs' saves of the same systems (reference)", toSaves);
   return 0;
 }

@@ -31,8 +31,11 @@ Tree ReadTree(const std::string& root) {
 WriteFloor WriteFloor::Of(const std::string& box, const Tree& before, const Tree& after,
                           const std::string& backupDir, const Tree& backup) {
   WriteFloor floor;
-  for (const auto& [rel, bytes] : backup)
-    floor.backups.push_back({box + "/" + rel, backupDir + "/" + rel, !after.count(rel)});
+  for (const auto& [rel, bytes] : backup) {
+    auto now = after.find(rel);
+    floor.backups.push_back({box + "/" + rel, backupDir + "/" + rel, now == after.end(),
+                             now != after.end() && now->second != bytes});
+  }
   floor.AddWrites(box, before, after);
   return floor;
 }
@@ -68,7 +71,7 @@ double WriteFloor::Run() const {
     if (dirs.insert(dir).second) fs::create_directories(dir);
     if (b.moved) {
       Check(rename(b.original.c_str(), b.copy.c_str()) == 0, "rename " + b.original);
-    } else if (link) {
+    } else if (link && b.replaced) {
       Check(::link(b.original.c_str(), b.copy.c_str()) == 0, "link " + b.original);
     } else {
       int in = open(b.original.c_str(), O_RDONLY | O_CLOEXEC);

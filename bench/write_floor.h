@@ -17,10 +17,12 @@ Tree ReadTree(const std::string& root);
 
 struct WriteFloor {
   // The backups: a file of the box that was deleted moves there, the others are copied there,
-  // or linked when link is set (a new name for the old content, as a backup by link does).
+  // or, when link is set, a file that is replaced is linked there (its old content keeps a
+  // name of its own as the new one takes its place, as a backup by link does).
   struct Backup {
     std::string original, copy;  // host paths
     bool moved = false;
+    bool replaced = false;
   };
   std::vector<Backup> backups;
   // Files written: host path -> final bytes.

@@ -61,6 +61,13 @@ void Backups::WriteKeepingCopy(const std::string& path, std::string_view bytes) 
   if (!WriteWholeFileKeeping(path, bytes, dest)) boxes_.Error(CopyError(dest));
 }
 
+bool Backups::ReplaceKeepingCopy(const std::string& path, std::string_view bytes) {
+  const std::string dest = BackupFolderOf(path) + ExtractFileName(path);
+  if (WriteWholeFileKeeping(path, bytes, dest, Unkept::Leave)) return true;
+  boxes_.Error(CopyError(dest));
+  return false;
+}
+
 bool Backups::MoveToBackup(const std::string& path) {
   const std::string folder = BackupFolderOf(path);
   const std::string dest = folder + ExtractFileName(path);

@@ -37,6 +37,9 @@ class Backups {
   // (WriteWholeFileKeeping). A copy that cannot be made shows its message as BackupFile does,
   // and the file is written all the same; a failed write throws FileError.
   void WriteKeepingCopy(const std::string& path, std::string_view bytes);
+  // The same for a file that must not change without its copy: when the copy cannot be made,
+  // its message is shown, the file is left as it is and the answer is false.
+  bool ReplaceKeepingCopy(const std::string& path, std::string_view bytes);
   // For a file that is to be deleted: the file itself moves into BackupDir as its copy, in one
   // rename, so nothing is copied and it is at every moment in one of the two places. False,
   // with nothing changed, when it has a copy already or cannot move so (BackupDir on another

@@ -262,12 +262,24 @@ FileBatch::FileBatch(Writes writes) : holds_(writes == Writes::AtEnd) {
 }
 
 std::vector<FileError> FileBatch::Commit() {
+  return Commit({});
+}
+
+std::vector<FileError> FileBatch::Commit(std::string_view lastPath) {
   using files_detail::t_held;
   std::vector<FileError> errors;
+  size_t last = t_held.files.size();
+  if (!lastPath.empty())
+    if (auto it = t_held.index.find(HostPath(lastPath)); it != t_held.index.end())
+      last = it->second;
   std::vector<files_detail::HeldWrites::File> files = std::move(t_held.files);
   t_held.files.clear();
   t_held.index.clear();
   t_held.committing = true;
+  if (last < files.size()) {
+    files.push_back(std::move(files[last]));
+    files[last] = files_detail::HeldWrites::File();
+  }
   for (const auto& f : files) {
     if (f.path.empty()) continue;  // released
     try {

@@ -75,9 +75,11 @@ void WriteWholeFile(std::string_view path, std::string_view bytes);
 // so nothing is copied and a later rewrite in place of the new file leaves it alone; elsewhere
 // (another file system, a system without links, writes held to the end of a batch) a copy is
 // made first. Answers whether the old content is kept (or there was none); the file is written
-// either way, and a failed write throws as WriteWholeFile does.
-bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
-                           std::string_view keepPath);
+// either way unless unkept says to leave it as it is then, and a failed write throws as
+// WriteWholeFile does.
+enum class Unkept { Write, Leave };
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::string_view keepPath,
+                           Unkept unkept = Unkept::Write);
 // As WriteWholeFile, for a file that must not exist yet: one that does is an error and stays as
 // it was.
 void WriteNewFile(std::string_view path, std::string_view bytes);
@@ -109,6 +111,9 @@ class FileBatch {
   // Writes what is held back, each file once; the failures, each naming its file (those files
   // stay as they were). The end of the scope commits what is left, without a word.
   std::vector<FileError> Commit();
+  // The same, with the file at lastPath (when held) written after all the others: a file that
+  // records what the others hold must not reach the disk before them.
+  std::vector<FileError> Commit(std::string_view lastPath);
 
  private:
   bool holds_;

@@ -471,6 +471,7 @@ struct Keep {
   std::string_view path;
   std::string host;
   bool kept = true;
+  bool required = false;  // no replace without it
 };
 
 // Gives the file at host a second name, keep's: false when the system cannot (another file
@@ -541,6 +542,10 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
   if (!err && exists && keep) {
     linked = LinkKeep(host, *keep);
     if (!linked) CopyKeep(path, host, *keep);
+    if (!keep->kept && keep->required) {
+      unlink(tmp.c_str());
+      return;
+    }
   }
   if (!err) err = RenameInto(tmp, host, replace);
   if (err) {
@@ -583,13 +588,15 @@ void CopyKeep(std::string_view path, const std::string& host, Keep& keep) {
 
 }  // namespace
 
-bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
-                           std::string_view keepPath) {
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::string_view keepPath,
+                           Unkept unkept) {
   const std::string host = HostPath(path);
   Keep keep{keepPath, HostPath(keepPath)};
+  keep.required = unkept == Unkept::Leave;
   if (files_detail::Holding()) {
     // Held to the end of the batch: the copy is made now, from the file as it is.
     if (FileExists(path) && !files_detail::Held(host)) CopyKeep(path, host, keep);
+    if (!keep.kept && keep.required) return false;
     WriteWholeFile(path, bytes);
     return keep.kept;
   }

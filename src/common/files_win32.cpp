@@ -367,8 +367,8 @@ void WriteWholeFile(std::string_view path, std::string_view bytes) {
 
 // ReplaceFile's backup name would do it in one move, as links do elsewhere; until that is tried
 // on Windows itself, the copy stays.
-bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
-                           std::string_view keepPath) {
+bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::string_view keepPath,
+                           Unkept unkept) {
   bool kept = true;
   if (FileExists(path) && !FileExists(keepPath)) {
     try {
@@ -378,6 +378,7 @@ bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes,
       kept = false;
     }
   }
+  if (!kept && unkept == Unkept::Leave) return false;
   WriteWholeFile(path, bytes);
   return kept;
 }

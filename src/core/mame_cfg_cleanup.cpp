@@ -139,46 +139,52 @@ bool Protected(const std::string& name) {
   return false;
 }
 
-// CorrectMameCfgFile on the bytes read from the file, or, without them, on a reading of it.
-bool Correct(const std::string& path, const std::string* read, int& corrected,
-             const std::string& boxDir, const std::string& mameCoin, MessageBoxes& boxes) {
+// The file's corrected bytes, or nothing when it needs no correction. Throws FileError and
+// PortWithoutType.
+std::optional<std::string> Corrected(const std::string& path, const std::string& bytes,
+                                     const std::string& boxDir, const std::string& mameCoin) {
   const std::string imageDir = Cp1252ToUtf8(BoxPaths(boxDir).MameDir());
   const std::string coin = Cp1252ToUtf8(mameCoin);
-  try {
-    const std::string bytes = read ? *read : ReadWholeFile(path);
-    if (Trim(bytes).empty()) throw FileError(path, "fichier vide");
-    pugi::xml_document doc;
-    ParseMameCfgDocument(path, bytes, doc);
-    pugi::xml_node system = FirstOrAppend(doc.child("mameconfig"), "system");
-    bool changed = false;
-    for (pugi::xml_node child : system.children()) {
-      std::string_view name = child.name();
-      if (name == "image_directories")
-        changed |= Require(FirstOrAppend(child, "device"), "directory", imageDir);
-      else if (name == "video")
-        changed |= Require(FirstOrAppend(child, "target"), "rotate", "0");
-      else if (name == "input")
-        changed |= CorrectInput(child, coin);
-    }
-    if (changed) {
-      SaveMameCfgDocument(path, doc);
-      ++corrected;
-    }
-    return true;
-  } catch (const FileError& e) {
-    boxes.Error("Impossible de modifier " + ExtractFileName(path) + "\r" + e.reason());
-  } catch (const PortWithoutType&) {
-    boxes.Error("Impossible de modifier " + ExtractFileName(path) +
-                Ansi("\rUn élément port n'a pas d'attribut type."));
+  if (Trim(bytes).empty()) throw FileError(path, "fichier vide");
+  pugi::xml_document doc;
+  ParseMameCfgDocument(path, bytes, doc);
+  pugi::xml_node system = FirstOrAppend(doc.child("mameconfig"), "system");
+  bool changed = false;
+  for (pugi::xml_node child : system.children()) {
+    std::string_view name = child.name();
+    if (name == "image_directories")
+      changed |= Require(FirstOrAppend(child, "device"), "directory", imageDir);
+    else if (name == "video")
+      changed |= Require(FirstOrAppend(child, "target"), "rotate", "0");
+    else if (name == "input")
+      changed |= CorrectInput(child, coin);
   }
-  return false;
+  if (!changed) return std::nullopt;
+  return MameCfgDocumentBytes(doc);
 }
+
+// Why a file cannot be corrected, as the message says it.
+std::string CannotCorrect(const std::string& path, const std::string& why) {
+  return "Impossible de modifier " + ExtractFileName(path) + "\r" + why;
+}
+const std::string kNoTypeText = Ansi("Un élément port n'a pas d'attribut type.");
 
 }  // namespace
 
 bool CorrectMameCfgFile(const std::string& path, int& corrected, const std::string& boxDir,
                         const std::string& mameCoin, MessageBoxes& boxes) {
-  return Correct(path, nullptr, corrected, boxDir, mameCoin, boxes);
+  try {
+    if (std::optional<std::string> bytes = Corrected(path, ReadWholeFile(path), boxDir, mameCoin)) {
+      WriteWholeFile(path, *bytes);
+      ++corrected;
+    }
+    return true;
+  } catch (const FileError& e) {
+    boxes.Error(CannotCorrect(path, e.reason()));
+  } catch (const PortWithoutType&) {
+    boxes.Error(CannotCorrect(path, kNoTypeText));
+  }
+  return false;
 }
 
 MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::string& mameCoin,
@@ -239,18 +245,37 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
           boxes.Warning("Impossible de modifier " + name + "\r" + kTwinText);
           continue;
         }
-        // Read once: the backup is made from the bytes the correction reads.
-        std::optional<std::string> bytes;
+        // Read once: the backup and the correction work on the same bytes.
+        std::optional<std::string> bytes, fixed;
+        std::string why;
         try {
           bytes = ReadWholeFile(path);
-        } catch (const FileError&) {
-          // The copy and the correction each say that the file cannot be read.
+          fixed = Corrected(path, *bytes, box, mameCoin);
+        } catch (const FileError& e) {
+          why = e.reason();
+        } catch (const PortWithoutType&) {
+          why = kNoTypeText;
         }
-        if (!(bytes ? backups.BackupFile(path, *bytes) : backups.BackupFile(path))) {
-          boxes.Error("Impossible de modifier " + name + "\r" + kNoCopyText);
-        } else if (Correct(path, bytes ? &*bytes : nullptr, result.corrected, box, mameCoin,
-                           boxes)) {
+        if (fixed) {
+          // The old file becomes its own copy as the corrected one takes its place: nothing
+          // copied. Without its copy the file is not changed.
+          try {
+            if (backups.ReplaceKeepingCopy(path, *fixed)) {
+              ++result.corrected;
+              continue;
+            }
+            boxes.Error(CannotCorrect(path, kNoCopyText));
+          } catch (const FileError& e) {
+            boxes.Error(CannotCorrect(path, e.reason()));
+          }
+        } else if (!(bytes ? backups.BackupFile(path, *bytes) : backups.BackupFile(path))) {
+          // A file left as it is still gets its copy, made from the bytes read: MAME rewrites
+          // its files in place, so a second name of it would not keep these bytes.
+          boxes.Error(CannotCorrect(path, kNoCopyText));
+        } else if (why.empty()) {
           continue;
+        } else {
+          boxes.Error(CannotCorrect(path, why));
         }
       }
       if (!GoOn(boxes, hourglass)) break;

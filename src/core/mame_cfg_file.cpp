@@ -91,10 +91,14 @@ void ParseMameCfgDocument(const std::string& path, const std::string& bytes,
     throw FileError(path, Ansi("pas de configuration MAME (élément mameconfig absent)"));
 }
 
-void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc) {
+std::string MameCfgDocumentBytes(const pugi::xml_document& doc) {
   std::ostringstream out;
   doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
-  WriteWholeFile(path, out.str());
+  return out.str();
+}
+
+void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc) {
+  WriteWholeFile(path, MameCfgDocumentBytes(doc));
 }
 
 std::string WithMameCtrlrLine(std::string text) {

@@ -57,6 +57,8 @@ void LoadMameCfgDocument(const std::string& path, pugi::xml_document& doc);
 // The same on the file's bytes, already read.
 void ParseMameCfgDocument(const std::string& path, const std::string& bytes,
                           pugi::xml_document& doc);
+// A cfg document's bytes as they are written: tab-indented.
+std::string MameCfgDocumentBytes(const pugi::xml_document& doc);
 // Writes a cfg document tab-indented through the atomic write; throws FileError.
 void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc);
 

@@ -145,9 +145,7 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game,
   }
   // The old file becomes its own copy where it can: nothing copied. A failed copy has shown its
   // message; the file is still updated.
-  std::ostringstream out;
-  doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
-  backups.WriteKeepingCopy(path, out.str());
+  backups.WriteKeepingCopy(path, MameCfgDocumentBytes(doc));
 }
 
 // The copy into the games' files; answers why it stopped at a game, empty when it went through.

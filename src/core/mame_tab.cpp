@@ -30,8 +30,8 @@ MameLayoutProgress& MameTab::LayoutDisplay() {
 }
 
 bool MameTab::EnsureMameDb() {
-  return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths, ctx_.settings.boxDir),
-                              mameDb_, LayoutDisplay(), ctx_.boxes);
+  return EnsureLayoutDatabase(MameDbFiles::In(ctx_.paths, ctx_.settings.boxDir), mameDb_,
+                              LayoutDisplay(), ctx_.boxes);
 }
 
 MameTab::MameTab(TabContext& context, TargetProfile& mameIni, TargetProfile& mamePerso,

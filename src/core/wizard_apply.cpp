@@ -480,10 +480,13 @@ bool ApplyWizard(const WizardPages& pages, WizardControl control, WizardSpeed sp
   ApplyScope scope(targets);
   // The systems share files (MameButton.cfg, Stickwell.cfg, Stickwell.ini): each is written
   // once, with what the whole pass leaves in it, so a crash never leaves a file half-way
-  // through the apply; one flush to disk for all, as in the layout copy.
+  // through the apply; one flush to disk for all, as in the layout copy. Stickwell.ini last,
+  // as each save commits it: it records what the launcher files hold, and a record ahead of
+  // them would keep the next save from writing them.
   FileBatch batch(FileBatch::Writes::AtEnd);
   const bool done = WizardApply(pages, control, speed, nbPlayers, clearKey, targets).Run();
-  for (const FileError& e : batch.Commit()) targets.boxes.Error(WriteErrorText(e));
+  for (const FileError& e : batch.Commit(targets.frontend.context().paths.programIni))
+    targets.boxes.Error(WriteErrorText(e));
   return done;
 }
 

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 
+#include "commit_points.h"
 #include "common/files.h"
 #include "common/hook_bridge.h"
 #include "common/input_code.h"
@@ -401,6 +404,155 @@ TEST_F(FrontendTest, ALauncherSaveCutBetweenItsFilesHealsAtTheNextSave) {
     WriteWholeFile(grl, grlFirst);
     WriteWholeFile(rlPath, rlFirst);
   }
+}
+
+// A launcher save killed right after each file it puts in place, and at random moments: every
+// file is whole, old or new, our record is never ahead of the launcher's files, and the next
+// start's save leaves the two launcher files and Stickwell.ini holding the same keys.
+TEST_F(FrontendTest, ALauncherSaveKilledAtAnyPointHealsAtTheNextSave) {
+  const std::string grl = "D:\\DEVUDED\\RocketLauncher\\Settings\\Global RocketLauncher.ini";
+  const std::string rlPath = "D:\\DEVUDED\\RocketLauncher\\Settings\\RocketLauncher.ini";
+  const std::string ini = paths_.programIni;
+  const std::string backupFolder = paths_.backupDir + "RocketLauncher\\Settings\\";
+  const char kExit[] = "GRL|Exit|Exit_Emulator_Key";
+  const char kPause[] = "RL|Pause|Pause_Key";
+  Open(true);
+  tab_->SystemPicked(1);
+  ASSERT_TRUE(Key(0, 'W'));  // Exit, in the global file
+  ASSERT_TRUE(Key(1, 'V'));  // Pause, in the other
+  ASSERT_TRUE(tab_->Save(true));
+  const std::vector<std::string> files = {grl, rlPath, ini};
+  auto snapshot = [&] {
+    std::vector<std::string> now;
+    for (const std::string& f : files) now.push_back(ReadWholeFile(f));
+    return now;
+  };
+  auto putBack = [&](const std::vector<std::string>& contents) {
+    for (size_t i = 0; i < files.size(); ++i) WriteWholeFile(files[i], contents[i]);
+    ClearIniCache();
+  };
+  const std::vector<std::string> before = snapshot();
+  // The tab as the killed save finds it: loaded from the files above, two keys changed, and
+  // no backups yet, so that the save makes them too.
+  auto prepare = [&] {
+    putBack(before);
+    std::filesystem::remove_all(Host(paths_.backupDir));
+    Open(true);
+    tab_->SystemPicked(1);
+    return Key(0, 'X') && Key(1, 'Y');
+  };
+  auto save = [this] { return tab_->Save(true); };
+
+  // The whole save, to learn its commit points and what it leaves.
+  ASSERT_TRUE(prepare());
+  const testing::TracedRun whole = testing::RunTraced(save);
+  ASSERT_TRUE(whole.traced) << "this system does not let a test trace its child";
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::vector<std::string> after = snapshot();
+  for (size_t i = 0; i < files.size(); ++i) ASSERT_NE(after[i], before[i]) << files[i];
+  auto placedAt = [&](const std::string& file) {
+    for (size_t i = 0; i < whole.placed.size(); ++i)
+      if (whole.placed[i] == Host(file)) return static_cast<int>(i);
+    return -1;
+  };
+  const int grlAt = placedAt(grl), rlAt = placedAt(rlPath), iniAt = placedAt(ini);
+  ASSERT_GE(placedAt(backupFolder + "Global RocketLauncher.ini"), 0);
+  ASSERT_LT(placedAt(backupFolder + "Global RocketLauncher.ini"), grlAt);
+  ASSERT_GE(placedAt(backupFolder + "RocketLauncher.ini"), 0);
+  ASSERT_LT(placedAt(backupFolder + "RocketLauncher.ini"), grlAt);
+  ASSERT_GE(grlAt, 0);
+  ASSERT_GT(rlAt, grlAt);
+  ASSERT_GT(iniAt, rlAt);  // our record last
+
+  int exitX = 'X', pauseY = 'Y';
+  const std::string x = tab_->RocketLauncherKeyToValue(exitX);
+  const std::string y = tab_->RocketLauncherKeyToValue(pauseY);
+  // A state a kill left: checked, then mended by the next start's save, first of what it
+  // shows, then (from the same state again) of the killed save's keys bound again.
+  auto checkAndHeal = [&](const std::string& when, bool killed = true) {
+    SCOPED_TRACE(when);
+    const std::vector<std::string> left = snapshot();
+    for (size_t i = 0; i < files.size(); ++i)
+      ASSERT_TRUE(left[i] == before[i] || left[i] == after[i]) << files[i] << " torn";
+    if (killed) {
+      ASSERT_TRUE(left[2] == before[2] || (left[0] == after[0] && left[1] == after[1]))
+          << "Stickwell.ini records keys the launcher files do not hold";
+    }
+    for (size_t i = 0; killed && i < 2; ++i) {
+      const std::string backup = backupFolder + files[i].substr(files[i].rfind('\\') + 1);
+      if (FileExists(backup)) {
+        ASSERT_EQ(ReadWholeFile(backup), before[i]) << backup;
+      } else {
+        ASSERT_EQ(left[i], before[i]) << "changed before its backup was made";
+      }
+    }
+
+    ClearIniCache();
+    Open(true);
+    tab_->SystemPicked(1);
+    ASSERT_TRUE(tab_->Save(true));
+    int exit = L(0).tag, pause = L(1).tag;
+    EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""),
+              tab_->RocketLauncherKeyToValue(exit));
+    EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""),
+              tab_->RocketLauncherKeyToValue(pause));
+    EXPECT_EQ(IniFile(ini).ReadInteger("RocketLauncher", kExit, 0), exit);
+    EXPECT_EQ(IniFile(ini).ReadInteger("RocketLauncher", kPause, 0), pause);
+
+    putBack(left);
+    Open(true);
+    tab_->SystemPicked(1);
+    ASSERT_TRUE(Key(0, 'X'));
+    ASSERT_TRUE(Key(1, 'Y'));
+    ASSERT_TRUE(tab_->Save(true));
+    EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""), x);
+    EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""), y);
+    EXPECT_EQ(IniFile(ini).ReadInteger("RocketLauncher", kExit, 0), 'X');
+    EXPECT_EQ(IniFile(ini).ReadInteger("RocketLauncher", kPause, 0), 'Y');
+  };
+
+  // Killed right after each file it puts in place, the backups included.
+  for (size_t point = 0; point < whole.placed.size(); ++point) {
+    ASSERT_TRUE(prepare());
+    const testing::TracedRun cut = testing::RunTraced(save, point);
+    ASSERT_TRUE(cut.killed) << "not killed after " << whole.placed[point];
+    ASSERT_EQ(cut.placed.back(), whole.placed[point]);
+    checkAndHeal("killed after " + whole.placed[point] + " was put in place");
+    if (HasFatalFailure()) return;
+  }
+
+  // Every mix of old and new files a save of the three could leave, even those a kill cannot
+  // (a restore of the launcher files, a file system that lost a later rename).
+  for (int mix = 0; mix < 8; ++mix) {
+    ASSERT_TRUE(prepare());
+    std::vector<std::string> left;
+    for (size_t i = 0; i < files.size(); ++i) left.push_back((mix >> i) & 1 ? after[i] : before[i]);
+    putBack(left);
+    checkAndHeal("files new: " + std::to_string(mix), false);
+    if (HasFatalFailure()) return;
+  }
+
+  // And at random moments of a save running untraced.
+  ASSERT_TRUE(prepare());
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_FALSE(testing::RunKilledAfter(save, 10'000'000));  // ends on its own
+  const long long wholeUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
+  std::mt19937 rng(20261217);  // fixed, so the same delays come back on a rerun
+  std::uniform_int_distribution<long long> delayUs(0, wholeUs);
+  int beforeAny = 0, between = 0, done = 0;
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_TRUE(prepare());
+    testing::RunKilledAfter(save, delayUs(rng));
+    const std::vector<std::string> left = snapshot();
+    (left == before ? beforeAny : left == after ? done : between) += 1;
+    checkAndHeal("killed at a random moment, round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+  RecordProperty("killed_before_any_file", beforeAny);
+  RecordProperty("killed_between_the_files", between);
+  RecordProperty("killed_after_every_file", done);
 }
 
 // Counts the files put in place (the last step of every atomic write) in some folders.

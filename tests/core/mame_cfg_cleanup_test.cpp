@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -314,6 +315,49 @@ TEST_F(MameCfgCleanupTest, ADeletedFileMovesIntoBackupDirOrIsCopiedThenDeleted) 
     if (c.secondName) {
       EXPECT_EQ(TempDrives::ReadHostFile(keep), bytes);
       EXPECT_EQ(std::filesystem::hard_link_count(keep), 1u);  // the copy is no second name of it
+    }
+  }
+}
+
+// A corrected file keeps its old bytes in BackupDir: on one file system the old file itself
+// takes its name there as the corrected one replaces it, elsewhere a copy. A file left as it
+// is gets a copy of its own, never a second name: MAME rewrites its cfg files in place, and
+// the copy must keep the bytes it had.
+TEST_F(MameCfgCleanupTest, ACorrectedFileBecomesItsOwnCopyAndAFileLeftAsItIsIsCopied) {
+  for (bool otherFileSystem : {false, true}) {  // the second may be skipped
+    TempDrives drives;
+    drives.CopySampleBox('d');
+    drives.MapDrive('c');
+    testing::OtherFileSystem other(drives.root());
+    if (otherFileSystem) {
+      if (other.dir().empty()) GTEST_SKIP() << "no second file system here for BackupDir";
+      const std::string link = drives.root() + "/dosdevices/c:";
+      std::filesystem::remove(link);
+      std::filesystem::create_directory_symlink(other.dir(), link);
+    }
+    WriteWholeFile(Cfg("___empty.cfg"), File(""));  // nothing to correct
+    const std::string save = std::string(kSave) + "Emulators\\MAME\\cfg\\";
+    struct Kept {
+      std::string name, bytes;
+      std::pair<dev_t, ino_t> identity;
+    } corrected{"sf2.cfg", {}, {}}, unchanged{"___empty.cfg", {}, {}};
+    for (Kept* f : {&corrected, &unchanged}) {
+      f->bytes = ReadWholeFile(Cfg(f->name));
+      f->identity = FileIdentity(HostPath(Cfg(f->name)));
+    }
+    ScriptedMessageBoxes boxes;
+    Backups backups{kBox, kSave, boxes};
+    RecordingDisplay display;
+    MameCleanupResult r = CleanMameCfgFolder(kBox, kCoin, boxes, backups, display);
+    EXPECT_EQ(boxes.Texts().back(), Summary(r.deleted, r.corrected));
+    EXPECT_NE(ReadWholeFile(Cfg("sf2.cfg")), corrected.bytes);
+    EXPECT_EQ(ReadWholeFile(Cfg("___empty.cfg")), unchanged.bytes);
+    EXPECT_EQ(FileIdentity(HostPath(save + "sf2.cfg")) == corrected.identity, !otherFileSystem);
+    EXPECT_NE(FileIdentity(HostPath(save + "___empty.cfg")), unchanged.identity);
+    for (const Kept* f : {&corrected, &unchanged}) {
+      std::ofstream(HostPath(Cfg(f->name)), std::ios::binary | std::ios::trunc) << "rewritten";
+      EXPECT_EQ(ReadWholeFile(save + f->name), f->bytes) << f->name << otherFileSystem;
+      EXPECT_EQ(std::filesystem::hard_link_count(HostPath(save + f->name)), 1u) << f->name;
     }
   }
 }

@@ -1,17 +1,16 @@
 #include "core/mame_tab.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <thread>
 
+#include "commit_points.h"
 #include "common/backup.h"
 #include "common/files.h"
 #include "common/hook_bridge.h"
@@ -550,62 +549,90 @@ TEST_F(MameTabTest, AFailedLoadOfTheDefaultSystemLeavesNothingToSave) {
   EXPECT_FALSE(tab_->modified);
 }
 
-// The first save of the tab on a box without a controller file, killed at random moments:
-// MAME is never pointed at a file that is not there or holds less than the save wrote, and
-// the next save puts everything right.
+// The first save of the tab on a box without a controller file, killed right after each file
+// it puts in place and at random moments: MAME is never pointed at a file that is not there or
+// holds less than the save wrote, and the next start's save puts everything right.
 TEST_F(MameTabTest, AFirstSaveKilledAtAnyMomentLeavesMameAWholeFileAndTheNextSaveHeals) {
   std::filesystem::remove(Host(kCtrlr));
   const std::string ini = ReadWholeFile(kMameIni);
-  Open();
-  EXPECT_TRUE(Key(4, 32));
-  EXPECT_TRUE(Key(10, 49));
+  const std::string programIni = ReadWholeFile(paths_.programIni);
+  auto bind = [&] {
+    Open();
+    return Key(4, 32) && Key(10, 49);
+  };
   auto reset = [&] {
     std::filesystem::remove(Host(kCtrlr));
     WriteWholeFile(kMameIni, ini);
+    WriteWholeFile(paths_.programIni, programIni);
     ClearBackups();
     ClearIniCache();
   };
-  // What a first save writes when it runs to its end, and how long it takes in a child.
+  auto save = [this] { return tab_->Save(true); };
+  // What a first save writes when it runs to its end, its commit points, and how long it
+  // takes in a child.
   reset();
-  auto started = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(tab_->Save(true) ? 0 : 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - started);
+  ASSERT_TRUE(bind());
+  const testing::TracedRun whole = testing::RunTraced(save);
+  ASSERT_TRUE(whole.traced) << "this system does not let a test trace its child";
+  ASSERT_EQ(whole.exitCode, 0);
   const std::string cfg = ReadWholeFile(kCtrlr);
   const std::string pointed = ReadWholeFile(kMameIni);
   ASSERT_NE(pointed.find(kPointed), std::string::npos);
   ASSERT_NE(cfg.find("KEYCODE_SPACE"), std::string::npos);
+  auto placedAt = [&](const std::string& file) {
+    return std::find(whole.placed.begin(), whole.placed.end(), Host(file)) - whole.placed.begin();
+  };
+  EXPECT_EQ(std::count(whole.placed.begin(), whole.placed.end(), Host(kCtrlr)), 1);
+  ASSERT_LT(placedAt(kCtrlr), placedAt(kMameIni));  // the file before the line naming it
+  ASSERT_LT(placedAt(kMameIni), static_cast<long>(whole.placed.size()));
+  reset();
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_FALSE(testing::RunKilledAfter(save, 10'000'000));  // ends on its own
+  const auto wholeUs = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  ASSERT_EQ(ReadWholeFile(kCtrlr), cfg);
+
+  auto checkAndHeal = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    const bool hasCfg = FileExists(kCtrlr);
+    const std::string nowIni = ReadWholeFile(kMameIni);
+    ASSERT_TRUE(!hasCfg || ReadWholeFile(kCtrlr) == cfg) << "a partial controller file";
+    ASSERT_TRUE(nowIni == ini || nowIni == pointed) << "mame.ini torn";
+    ASSERT_TRUE(nowIni == ini || hasCfg) << "mame.ini names a missing file";
+    if (FileExists(kMameIniBackup)) {
+      ASSERT_EQ(ReadWholeFile(kMameIniBackup), ini);
+    } else {
+      ASSERT_EQ(nowIni, ini) << "mame.ini changed before its backup was made";
+    }
+    ClearIniCache();
+    ASSERT_TRUE(bind());  // the next start, the same keys bound again
+    ASSERT_TRUE(tab_->Save(true));
+    ASSERT_EQ(ReadWholeFile(kCtrlr), cfg);
+    ASSERT_EQ(ReadWholeFile(kMameIni), pointed);
+    ASSERT_EQ(ReadWholeFile(kMameIniBackup), ini);
+  };
+
+  for (size_t point = 0; point < whole.placed.size(); ++point) {
+    reset();
+    ASSERT_TRUE(bind());
+    const testing::TracedRun cut = testing::RunTraced(save, point);
+    ASSERT_TRUE(cut.killed) << "not killed after " << whole.placed[point];
+    ASSERT_EQ(cut.placed.back(), whole.placed[point]);
+    checkAndHeal("killed after " + whole.placed[point] + " was put in place");
+    if (HasFatalFailure()) return;
+  }
 
   std::mt19937 rng(20261216);  // fixed, so the same delays come back on a rerun
-  std::uniform_int_distribution<long long> delayUs(0, static_cast<long long>(whole.count()));
+  std::uniform_int_distribution<long long> delayUs(0, static_cast<long long>(wholeUs.count()));
   int before = 0, between = 0, after = 0;
   for (int round = 0; round < 60; ++round) {
     reset();
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(tab_->Save(true) ? 0 : 1);  // no gtest in here
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-    kill(child, SIGKILL);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(bind());
+    testing::RunKilledAfter(save, delayUs(rng));
     const bool hasCfg = FileExists(kCtrlr);
-    const std::string nowIni = ReadWholeFile(kMameIni);
-    ASSERT_TRUE(!hasCfg || ReadWholeFile(kCtrlr) == cfg)
-        << "a partial controller file, round " << round;
-    ASSERT_TRUE(nowIni == ini || nowIni == pointed) << "mame.ini torn, round " << round;
-    ASSERT_TRUE(nowIni == ini || hasCfg) << "mame.ini names a missing file, round " << round;
-    if (FileExists(kMameIniBackup)) {
-      ASSERT_EQ(ReadWholeFile(kMameIniBackup), ini) << "round " << round;
-    }
-    (hasCfg ? (nowIni == pointed ? after : between) : before) += 1;
-    ClearIniCache();
-    ASSERT_TRUE(tab_->Save(true)) << "round " << round;
-    ASSERT_EQ(ReadWholeFile(kCtrlr), cfg) << "round " << round;
-    ASSERT_EQ(ReadWholeFile(kMameIni), pointed) << "round " << round;
+    (hasCfg ? (ReadWholeFile(kMameIni) == pointed ? after : between) : before) += 1;
+    checkAndHeal("killed at a random moment, round " + std::to_string(round));
+    if (HasFatalFailure()) return;
   }
   RecordProperty("killed_before_any_write", before);
   RecordProperty("killed_between_the_files", between);

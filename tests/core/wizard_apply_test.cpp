@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "commit_points.h"
 #include "common/ansi.h"
 #include "common/files.h"
 #include "common/hook_bridge.h"
@@ -18,6 +19,7 @@
 #include "common/input_code.h"
 #include "common/joystick.h"
 #include "common/keyboard_layout.h"
+#include "common/text.h"
 #include "common/winpath.h"
 #include "core/capture.h"
 #include "fake_capture_host.h"
@@ -809,6 +811,52 @@ TEST_F(WizardApplyTest, EachFileIsWrittenOnceWithItsFinalContent) {
   EXPECT_EQ(Seq("default_1", "P1_BUTTON1"), MameButton(kCapcom, 1, 1));
   EXPECT_EQ(IniFile(kSettingsIni).ReadString("P1 Controls", "Exit", ""), "65");
 }
+
+// The apply puts Stickwell.ini (which records the launcher keys) and the launcher files in place
+// one after the other. Run to its end, or killed right after one of them, the next start's
+// launcher save leaves every launcher entry holding what the tab shows.
+class WizardApplyKilled : public WizardApplyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WizardApplyKilled, TheNextLauncherSaveBringsTheLauncherFilesToWhatTheTabShows) {
+  const std::string rlPath = "D:\\DEVUDED\\RocketLauncher\\Settings\\RocketLauncher.ini";
+  const std::string killedAfter[] = {"", paths_.programIni, kGlobalLauncher};
+  const std::string& file = killedAfter[GetParam()];
+  Open();
+  // The sample box's launcher exit key is "~Esc", a value of the launcher's own syntax.
+  auto apply = [this] { return Apply(AllPages(2), WizardControl::Borne); };
+  if (file.empty()) {
+    ASSERT_TRUE(apply());
+  } else {
+    const testing::TracedRun cut = testing::RunTracedUntil(apply, Host(file));
+    ASSERT_TRUE(cut.traced) << "this system does not let a test trace its child";
+    ASSERT_TRUE(cut.killed) << file << " was not put in place";
+  }
+
+  ClearIniCache();
+  Open();  // the next start
+  frontend_->SystemPicked(1);
+  ASSERT_EQ(frontend_->labels.size(), 11u);
+  ASSERT_TRUE(frontend_->Save(true));
+  for (const BindingLabel& l : frontend_->labels) {
+    const std::string& name = l.functionName;  // "GRL|Exit|Exit_Emulator_Key"
+    const size_t a = name.find('|'), b = name.find('|', a + 1);
+    IniFile launcher(name.substr(0, a) == "GRL" ? kGlobalLauncher : rlPath);
+    int code = l.tag;
+    // The launcher reads key names in any case ("BackSpace" in its own files).
+    const std::string held =
+        launcher.ReadString(name.substr(a + 1, b - a - 1), name.substr(b + 1), "-");
+    const std::string shown = frontend_->RocketLauncherKeyToValue(code);
+    EXPECT_TRUE(SameText(held, shown))
+        << name << ": the file holds " << held << ", the tab shows " << shown;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, WizardApplyKilled, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0   ? "RunToItsEnd"
+                                              : info.param == 1 ? "AfterStickwellIni"
+                                                                : "AfterTheGlobalLauncherFile");
+                         });
 
 }  // namespace
 }  // namespace stickwell

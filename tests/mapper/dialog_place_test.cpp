@@ -84,8 +84,7 @@ TEST_P(DialogPlace, TheIdentifierDialogAndTheWizardOpenOverTheMainWindowsCentre)
   }
 }
 
-// Without a window manager only: icewm places these dialogs its own way (see the notes).
-INSTANTIATE_TEST_SUITE_P(Desktops, DialogPlace, ::testing::Values(false),
+INSTANTIATE_TEST_SUITE_P(Desktops, DialogPlace, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "Icewm" : "NoWm");
                          });

@@ -3,14 +3,20 @@
 
 #include <QMargins>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 namespace stickwell {
 
-// Moves the dialog's frame over the centre of its owner's frame. Before the dialog shows its
-// frame is not known: the owner's borders stand for it (the same window manager draws both).
-inline void PlaceOverOwner(QWidget& dialog) {
+// Places the dialog so that its frame sits over the centre of its owner's frame. Call it from
+// the dialog's showEvent, before the window is mapped: Qt's own placement guesses the frame
+// from other windows (without a window manager it takes 10 by 40 pixels for it), so the dialog
+// would sit up and left of the centre.
+// Before the dialog is mapped its frame is not known: the owner's borders stand for it (the
+// same window manager draws both). And until then Qt takes a window's position for that of its
+// client area, which a window manager keeps where it was asked and draws the frame around: so
+// the client area is placed, inside where the frame will be. Without a window manager the
+// owner has no borders and the two are the same.
+inline void CentreOverOwner(QWidget& dialog) {
   QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
   if (!owner) return;
   const QRect ownerFrame = owner->frameGeometry();
@@ -18,19 +24,9 @@ inline void PlaceOverOwner(QWidget& dialog) {
   const QMargins border(
       ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
       ownerFrame.right() - ownerClient.right(), ownerFrame.bottom() - ownerClient.bottom());
-  QSize frame = dialog.frameGeometry().size();
-  if (frame == dialog.size()) frame = QRect(QPoint(), dialog.size()).marginsAdded(border).size();
-  // A window's position is that of its frame.
-  dialog.move(ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2));
-}
-
-// Call from the dialog's showEvent. Qt's own placement guesses the frame from other windows,
-// and without a window manager takes 10 by 40 pixels for it: the dialog then sits up and left
-// of the centre. Some window managers place a new window their own way; once it is up they
-// follow a move, so it is placed again then.
-inline void CentreOverOwner(QWidget& dialog) {
-  PlaceOverOwner(dialog);
-  QTimer::singleShot(0, &dialog, [&dialog] { PlaceOverOwner(dialog); });
+  const QSize frame = QRect(QPoint(), dialog.size()).marginsAdded(border).size();
+  const QPoint frameAt = ownerFrame.center() - QPoint(frame.width() / 2, frame.height() / 2);
+  dialog.setGeometry(QRect(frameAt + QPoint(border.left(), border.top()), dialog.size()));
 }
 
 }  // namespace stickwell
