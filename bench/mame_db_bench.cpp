@@ -19,6 +19,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "core/mame_add_system.h"
 #include "core/mame_db.h"
 #include "paired.h"
 #include "temp_drives.h"

@@ -7,23 +7,13 @@
 #include "common/program_settings.h"
 #include "forms/main/umain.h"
 #include "forms/mapper/run_mapper.h"
+#include "platform/host_backends.h"
 #include "platform/qt/qt_environment.h"
 #include "platform/qt/qt_key_source.h"
 #include "platform/qt/qt_message_boxes.h"
 
-#if !defined(_WIN32) || !defined(STICKWELL_DIRECTINPUT)
-#include "platform/sdl/sdl_joysticks.h"
-#endif
 #ifdef _WIN32
-#ifdef STICKWELL_DIRECTINPUT
-#include "platform/win32/dinput_joysticks.h"
-#endif
 #include "platform/win32/win32_key_hook.h"
-#include "platform/win32/win32_keyboard_layouts.h"
-#include "platform/win32/win32_registry.h"
-#else
-#include "platform/posix/file_registry.h"
-#include "platform/x11/x11_keyboard_layouts.h"
 #endif
 
 using namespace stickwell;
@@ -47,26 +37,14 @@ int main(int argc, char** argv) {
 
   if (ChooseStartWindow(args) == StartWindow::KeyMapper) return RunKeyMapper(app, paths, boxes);
 
-#if defined(_WIN32) && defined(STICKWELL_DIRECTINPUT)
-  DirectInputJoystickBackend joysticks;
-#else
-  SdlJoystickBackend joysticks;
-#endif
-#ifdef _WIN32
-  Win32Registry registry;
-  Win32KeyboardLayouts layouts;
-  const bool recordModels = false;  // Windows keeps its own list of models
-#else
-  FileRegistry registry(FileRegistry::DefaultStorePath());
-  X11KeyboardLayouts layouts;
-  const bool recordModels = true;
-#endif
+  HostBackends host;
+  KeyboardLayouts& layouts = host.layouts();
   MainEnvironment env;
   env.paths = paths;
   env.boxes = &boxes;
-  env.joystickBackend = &joysticks;
-  env.registry = &registry;
-  env.recordJoystickModels = recordModels;
+  env.joystickBackend = &host.joysticks();
+  env.registry = &host.registry();
+  env.recordJoystickModels = HostBackends::kRecordsJoystickModels;
   env.layouts = &layouts;
   env.keySources = [&layouts] {
     std::vector<std::unique_ptr<KeySource>> sources;

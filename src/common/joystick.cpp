@@ -6,6 +6,13 @@
 
 namespace stickwell {
 
+void JoystickDevice::Describe(JoystickInfo info) {
+  info_ = std::move(info);
+  state_.axes.assign(info_.axisIndexes.size(), 0);
+  state_.buttons.assign(static_cast<size_t>(info_.buttons), 0);
+  state_.hats.assign(static_cast<size_t>(std::min(info_.hats, kMaxHats)), kHatCentred);
+}
+
 std::string ModelKeyName(const JoystickDevice& device) {
   return "VID_" + device.VendorId() + "&PID_" + device.ProductId();
 }

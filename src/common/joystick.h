@@ -34,21 +34,40 @@ struct JoystickState {
   std::vector<std::uint8_t> buttons;  // non-zero when held
 };
 
-// One controller as a backend sees it.
+// What a controller is: its name, model and controls.
+struct JoystickInfo {
+  std::string name;
+  std::string vendor;   // four upper-case hexadecimal digits
+  std::string product;  // four upper-case hexadecimal digits
+  // The InputCode axis index of each axis object, in object order.
+  std::vector<int> axisIndexes;
+  int buttons = 0;
+  int hats = 0;
+};
+
+// One controller: the device holds what it is and its last state; a backend describes it once
+// and implements only the read.
 class JoystickDevice {
  public:
   virtual ~JoystickDevice() = default;
-  virtual std::string Name() const = 0;
-  virtual std::string VendorId() const = 0;   // four upper-case hexadecimal digits
-  virtual std::string ProductId() const = 0;  // four upper-case hexadecimal digits
-  // The InputCode axis index of each axis object, in object order.
-  virtual const std::vector<int>& AxisIndexes() const = 0;
-  virtual int ButtonCount() const = 0;
-  virtual int HatCount() const = 0;
+  std::string Name() const { return info_.name; }
+  std::string VendorId() const { return info_.vendor; }
+  std::string ProductId() const { return info_.product; }
+  const std::vector<int>& AxisIndexes() const { return info_.axisIndexes; }
+  int ButtonCount() const { return info_.buttons; }
+  int HatCount() const { return info_.hats; }
   // Reads the device into State(); false (the last state kept) when it cannot be read, as when
   // it was unplugged.
   virtual bool Read() = 0;
-  virtual const JoystickState& State() const = 0;
+  const JoystickState& State() const { return state_; }
+
+ protected:
+  // Takes the description; the state starts at rest, one entry per control (hats up to
+  // kMaxHats).
+  void Describe(JoystickInfo info);
+
+  JoystickInfo info_;
+  JoystickState state_;
 };
 
 // Lists the controllers attached now, in the system's order. Any device that cannot be set up

@@ -139,9 +139,12 @@ ProgramSettings ProgramSettings::Load(const ProgramPaths& paths) {
   return s;
 }
 
-std::string ProgramSettings::MameIniPath() const {
-  return boxDir + (AnsiUpperCase(boxName) == "DEVUDED" ? "Emulators\\MAME\\ini\\mame.ini"
-                                                       : "Emulators\\MAME\\mame.ini");
+BoxPaths::BoxPaths(std::string_view boxDir, std::string_view boxName)
+    : dir_(boxDir.empty() ? std::string() : IncludeTrailingBackslash(boxDir)), name_(boxName) {}
+
+std::string BoxPaths::MameIni() const {
+  return File(AnsiUpperCase(name_) == "DEVUDED" ? "Emulators\\MAME\\ini\\mame.ini"
+                                                : "Emulators\\MAME\\mame.ini");
 }
 
 }  // namespace stickwell

@@ -69,6 +69,38 @@ std::optional<std::string> CheckConfigEntries(const ConfigEntries& entries);
 // Writes NovoPath, nbPlayers, Remap and DelXpadder in that order; throws FileError.
 void WriteConfigEntries(const ProgramPaths& paths, const ConfigEntries& entries);
 
+// The files of the box folder this program reads and writes, as Windows paths; one place
+// spells each of them.
+class BoxPaths {
+ public:
+  // boxDir with or without its trailing backslash; empty (no box) stays empty.
+  explicit BoxPaths(std::string_view boxDir, std::string_view boxName = {});
+  const std::string& dir() const { return dir_; }  // with a trailing backslash
+  // A file of the box by its path below the box folder.
+  std::string File(std::string_view relative) const { return dir_ + std::string(relative); }
+
+  std::string HyperSpinIni() const { return File("Settings\\Settings.ini"); }
+  std::string GlobalRocketLauncherIni() const {
+    return File("RocketLauncher\\Settings\\Global RocketLauncher.ini");
+  }
+  std::string RocketLauncherIni() const {
+    return File("RocketLauncher\\Settings\\RocketLauncher.ini");
+  }
+  std::string RomsDir() const { return File("roms"); }
+  std::string MameDir() const { return File("Emulators\\MAME\\"); }
+  std::string MameExe() const { return File("Emulators\\MAME\\Mame.exe"); }
+  // MAME's own settings file: under ini\ in a DEVUDED box, beside MAME elsewhere.
+  std::string MameIni() const;
+  // MAME's controller file, which mame.ini's ctrlr line names.
+  std::string MameControllerFile() const { return File("Emulators\\MAME\\ctrlr\\Stickwell.cfg"); }
+  // The games' own cfg files, with a trailing backslash.
+  std::string MameCfgDir() const { return File("Emulators\\MAME\\cfg\\"); }
+
+ private:
+  std::string dir_;
+  std::string name_;
+};
+
 // What the main window and the key mapper read once when they are created.
 struct ProgramSettings {
   std::string boxDir;   // empty when NovoPath is missing
@@ -80,8 +112,7 @@ struct ProgramSettings {
   std::string mameCoin = "NONE";
 
   static ProgramSettings Load(const ProgramPaths& paths);
-  // MAME's own settings file: under ini\ in a DEVUDED box, beside MAME elsewhere.
-  std::string MameIniPath() const;
+  BoxPaths box() const { return BoxPaths(boxDir, boxName); }
 };
 
 }  // namespace stickwell

@@ -12,6 +12,7 @@ AdvancedConfig::AdvancedConfig(CaptureHost& host, HookBridge& hook, MessageBoxes
       hook_(hook),
       boxes_(boxes),
       clearKey_(clearKey),
+      labelCapture_(host, clearKey),
       keyConverter_(std::move(keyConverter)),
       joyConverter_(std::move(joyConverter)) {}
 
@@ -25,17 +26,13 @@ void AdvancedConfig::DoubleClick() {
     return;
   }
   if (selectedRow < 0 || selectedRow >= static_cast<int>(rows.size())) return;
-  host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
-                      "\" pour supprimer l'affectation");
-  host_.SetPolling(true);
-  if (route_) route_->NewCapture();
+  labelCapture_.Open(route_);
   captureRow = selectedRow;
   Changed();
 }
 
 void AdvancedConfig::EndRowCapture() {
-  host_.SetStatusText("");
-  host_.SetPolling(false);
+  labelCapture_.Close();
   captureRow = -1;
   Changed();
 }

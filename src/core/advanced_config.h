@@ -68,6 +68,7 @@ class AdvancedConfig {
   MessageBoxes& boxes_;
   CaptureController* route_ = nullptr;
   const int& clearKey_;
+  LabelCapture labelCapture_;
   BindingConverter keyConverter_;
   BindingConverter joyConverter_;
 };

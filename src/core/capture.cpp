@@ -4,33 +4,39 @@
 
 namespace stickwell {
 
+void LabelCapture::Open(CaptureController* route) {
+  host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
+                      "\" pour supprimer l'affectation");
+  host_.SetPolling(true);
+  if (route) route->NewCapture();
+}
+
+void LabelCapture::Close() {
+  host_.SetStatusText("");
+  host_.SetPolling(false);
+}
+
 void CaptureController::StartBindingCapture(TargetTab& tab, int label) {
   if (tab_ && label_ >= 0 && label_ < static_cast<int>(tab_->labels.size())) {
-    tab_->labels[static_cast<size_t>(label_)].color = remembered_;
+    labelCapture_.PutBack(tab_->labels[static_cast<size_t>(label_)]);
     if (tab_ != &tab && tab_->changed) tab_->changed();
   }
   if (tab_ == &tab && label_ == label) {
     StopBindingCapture();
     return;
   }
-  host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
-                      "\" pour supprimer l'affectation");
-  host_.SetPolling(true);
-  NewCapture();
+  labelCapture_.Open(this);
   tab_ = &tab;
   label_ = label;
-  BindingLabel& l = tab.labels[static_cast<size_t>(label)];
-  remembered_ = l.color;
-  l.color = LabelColor::Lime;
+  labelCapture_.Mark(tab.labels[static_cast<size_t>(label)]);
   if (tab.changed) tab.changed();
 }
 
 void CaptureController::StopBindingCapture() {
   TargetTab* tab = tab_;
   if (tab && label_ >= 0 && label_ < static_cast<int>(tab->labels.size()))
-    tab->labels[static_cast<size_t>(label_)].color = remembered_;
-  host_.SetStatusText("");
-  host_.SetPolling(false);
+    labelCapture_.PutBack(tab->labels[static_cast<size_t>(label_)]);
+  labelCapture_.Close();
   tab_ = nullptr;
   label_ = -1;
   if (tab && tab->changed) tab->changed();

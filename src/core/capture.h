@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/hook_bridge.h"
+#include "common/input_route.h"
 #include "common/joystick.h"
 #include "core/target_tab.h"
 
@@ -23,6 +24,31 @@ class CaptureHost {
   virtual bool Polling() const = 0;
 };
 
+class CaptureController;
+
+// What the user sees of one capture, whoever runs it (a tab, the wizard, the advanced dialog):
+// the prompt naming the clear key and the joystick timer while it is open, and the label it
+// binds shown lime, put back as it was after.
+class LabelCapture {
+ public:
+  LabelCapture(CaptureHost& host, const int& clearKey) : host_(host), clearKey_(clearKey) {}
+  // The prompt and the timer on; on route (when given) what is held now binds nothing.
+  void Open(CaptureController* route);
+  // The label turns lime; its colour is kept for PutBack.
+  void Mark(BindingLabel& label) {
+    remembered_ = label.color;
+    label.color = LabelColor::Lime;
+  }
+  void PutBack(BindingLabel& label) const { label.color = remembered_; }
+  // The prompt cleared and the timer off.
+  void Close();
+
+ private:
+  CaptureHost& host_;
+  const int& clearKey_;
+  LabelColor remembered_ = LabelColor::ButtonFace;
+};
+
 // Who receives what a capture catches: the active tab, or a window that took the route over
 // (the advanced dialog, the wizard). Either may be empty.
 struct CaptureHandlers {
@@ -33,12 +59,12 @@ struct CaptureHandlers {
   std::function<bool()> capturing;
 };
 
-// The one route of captured input: keys come from the hook's two handlers below, joystick
-// events from the joystick list (the window points OnJoystickEvent at DeliverJoystick), and both
-// go to the installed handlers.
-class CaptureController {
+// The one route of captured input: the main window's input route delivers the hook's keys and
+// the joystick list's events here (as its listener), and both go to the installed handlers.
+class CaptureController : public InputListener {
  public:
-  CaptureController(CaptureHost& host, const int& clearKey) : host_(host), clearKey_(clearKey) {}
+  CaptureController(CaptureHost& host, const int& clearKey)
+      : host_(host), clearKey_(clearKey), labelCapture_(host, clearKey) {}
 
   // A click on a label: a second click on the label under capture cancels.
   void StartBindingCapture(TargetTab& tab, int label);
@@ -65,6 +91,12 @@ class CaptureController {
   // StartBindingCapture does it; the wizard and the advanced dialog call it for theirs.
   void NewCapture() { joyPressedInCapture_.clear(); }
 
+  // The input route's listener.
+  bool KeyDown(int code) override { return HookKeyDown(code); }
+  bool KeyUp(int code) override { return HookKeyUp(code); }
+  bool WouldTakeKey(int code, bool pressed) override { return WouldHandleKey(code, pressed); }
+  bool Joystick(const JoystickEvent& event) override { return DeliverJoystick(event); }
+
   // Installs handlers and answers the ones they replace, for their owner to put back.
   CaptureHandlers SetHandlers(CaptureHandlers handlers);
   const CaptureHandlers& handlers() const { return handlers_; }
@@ -79,7 +111,7 @@ class CaptureController {
   const int& clearKey_;
   TargetTab* tab_ = nullptr;
   int label_ = -1;
-  LabelColor remembered_ = LabelColor::ButtonFace;
+  LabelCapture labelCapture_;
   CaptureHandlers handlers_;
   std::vector<std::uint8_t> keys_ = std::vector<std::uint8_t>(65536, 0);
   // Joystick controls by InputCode: held as the events tell, and pressed since NewCapture.

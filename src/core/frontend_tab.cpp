@@ -68,13 +68,13 @@ FrontendTab::FrontendTab(TabContext& context, TargetProfile& profile)
     : TargetTab(context, "HyperSpin"), profile_(profile) {}
 
 std::string FrontendTab::SettingsIniPath() const {
-  return ctx_.settings.boxDir + "Settings\\Settings.ini";
+  return ctx_.settings.box().HyperSpinIni();
 }
 std::string FrontendTab::GlobalRocketLauncherIniPath() const {
-  return ctx_.settings.boxDir + "RocketLauncher\\Settings\\Global RocketLauncher.ini";
+  return ctx_.settings.box().GlobalRocketLauncherIni();
 }
 std::string FrontendTab::RocketLauncherIniPath() const {
-  return ctx_.settings.boxDir + "RocketLauncher\\Settings\\RocketLauncher.ini";
+  return ctx_.settings.box().RocketLauncherIni();
 }
 
 Backups FrontendTab::MakeBackups() {
@@ -296,8 +296,8 @@ bool FrontendTab::RunSave(const std::function<void()>& writes) {
 
 void FrontendTab::WriteStartupEntries(IniUpdate& hs) {
   if (ctx_.settings.remap) {
-    bool inBox = SameText(IncludeTrailingBackslash(ctx_.paths.programDir),
-                          IncludeTrailingBackslash(ctx_.settings.boxDir));
+    bool inBox =
+        SameText(IncludeTrailingBackslash(ctx_.paths.programDir), ctx_.settings.box().dir());
     hs.WriteString("Startup Program", "Executable", ctx_.paths.programFileName);
     hs.WriteString("Startup Program", "Paramaters", "-remap");
     hs.WriteString("Startup Program", "Working_Directory", inBox ? "" : ctx_.paths.programDir);

@@ -31,9 +31,6 @@ class FrontendTab : public TargetTab {
   bool CanSave() const override { return true; }
 
   bool LoadFrontendSystem(int index);
-  // The capture handlers the window installs while the tab is active.
-  bool FrontendKeyCaptured(int code) { return KeyCaptured(code); }
-  bool FrontendJoystickCaptured(const JoystickEvent& event) { return JoystickCaptured(event); }
   bool SaveHyperSpinBindings(bool takeLabels);
   bool SaveRocketLauncherBindings(bool takeLabels);
 

@@ -15,8 +15,7 @@ bool KeyMapper::LoadMapping(const ProgramPaths& paths) {
   ProgramSettings settings = ProgramSettings::Load(paths);
   IniFile programIni(paths.programIni);
   // Without a box there is no frontend file: every function's key reads as 0.
-  IniFile frontendIni(settings.boxDir.empty() ? std::string()
-                                              : settings.boxDir + "Settings\\Settings.ini");
+  IniFile frontendIni(settings.boxDir.empty() ? std::string() : settings.box().HyperSpinIni());
   keyMap_.clear();
   for (int p = 1; p <= kMappedPlayers; ++p) {
     std::string section = "P" + std::to_string(p) + " Controls";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_route.h"
 #include "common/joystick.h"
 #include "common/message_boxes.h"
 #include "common/program_settings.h"
@@ -34,7 +35,7 @@ class KeyMapperHost {
   virtual void CloseMapper() = 0;
 };
 
-class KeyMapper {
+class KeyMapper : public InputListener {
  public:
   enum class State { Waiting, Watching, Active };
 
@@ -59,6 +60,12 @@ class KeyMapper {
   // before the key is delivered.
   bool WouldSendKey(int code) const;
   bool JoystickEventReceived(const JoystickEvent& event);
+
+  // The input route's listener: a key pressed is sent pressed, a key released released.
+  bool KeyDown(int code) override { return SendMappedKey(code, false); }
+  bool KeyUp(int code) override { return SendMappedKey(code, true); }
+  bool WouldTakeKey(int code, bool) override { return WouldSendKey(code); }
+  bool Joystick(const JoystickEvent& event) override { return JoystickEventReceived(event); }
 
   State state() const;
   bool Active() const { return active_; }

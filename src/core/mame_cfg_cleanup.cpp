@@ -8,10 +8,11 @@
 
 #include "common/ansi.h"
 #include "common/files.h"
+#include "common/program_settings.h"
 #include "common/text.h"
 #include "common/winpath.h"
+#include "core/mame_cfg_file.h"
 #include "core/mame_db.h"
-#include "core/mame_tab.h"
 
 namespace stickwell {
 
@@ -142,7 +143,7 @@ bool Protected(const std::string& name) {
 // PortWithoutType.
 std::optional<std::string> Corrected(const std::string& path, const std::string& bytes,
                                      const std::string& boxDir, const std::string& mameCoin) {
-  const std::string imageDir = Cp1252ToUtf8(IncludeTrailingBackslash(boxDir) + "Emulators\\MAME\\");
+  const std::string imageDir = Cp1252ToUtf8(BoxPaths(boxDir).MameDir());
   const std::string coin = Cp1252ToUtf8(mameCoin);
   if (Trim(bytes).empty()) throw FileError(path, "fichier vide");
   pugi::xml_document doc;
@@ -190,9 +191,10 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
                                      MessageBoxes& boxes, Backups& backups, CfgTaskDisplay& display,
                                      const ProgressClock& clock) {
   MameCleanupResult result;
-  const std::string box = IncludeTrailingBackslash(boxDir);
-  const std::string romsDir = box + "roms";
-  const std::string cfgDir = box + "Emulators\\MAME\\cfg";
+  const BoxPaths paths(boxDir);
+  const std::string& box = paths.dir();
+  const std::string romsDir = paths.RomsDir();
+  const std::string cfgDir = ExcludeTrailingBackslash(paths.MameCfgDir());
   if (!DirectoryExists(romsDir)) {
     boxes.Error(Ansi("Dossier des roms introuvable : ") + romsDir +
                 Ansi("\rSans lui, chaque fichier cfg passerait pour celui d'un jeu absent : le "

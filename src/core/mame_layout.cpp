@@ -9,7 +9,7 @@
 #include "common/ansi.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "core/mame_tab.h"
+#include "core/mame_cfg_file.h"
 
 namespace stickwell {
 

@@ -9,8 +9,9 @@
 #include "common/ini_file.h"
 #include "common/text.h"
 #include "common/winpath.h"
+#include "core/mame_cfg_file.h"
 #include "core/mame_db.h"
-#include "core/mame_tab.h"
+#include "core/mame_listing.h"
 
 namespace stickwell {
 
@@ -156,7 +157,7 @@ void MameListing::RemoveLeftovers() {
 
 MameSystemFiles MameSystemFiles::In(const ProgramPaths& paths, const std::string& boxDir) {
   return {paths.dataDir + "Mame.ini", paths.settingsDir + "MamePerso.ini",
-          IncludeTrailingBackslash(boxDir) + "Emulators\\MAME\\ctrlr\\Stickwell.cfg"};
+          BoxPaths(boxDir).MameControllerFile()};
 }
 
 int AddMameSystem(std::vector<SystemEntry>& systems, int builtInCount, const std::string& driver,

@@ -39,7 +39,7 @@ ListingCommand MameListingCommand(const std::string& mameExe, ProcessLauncher& l
 // it, which becomes MameDB.xml only when MAME has ended with exit code 0: a listing that
 // failed is never taken for a complete one, and the next activation of the tab tries again.
 //
-// The window: when the MAME tab becomes the active page, TabActivated (RunMameListXml); true
+// The window: when the MAME tab becomes the active page, TabActivated; true
 // enables BtnAddSystemMame, else while Running() its TimerDBMame (5000 ms) calls TimerTick
 // (TimerDBMameTimer), and true there enables the button and stops the timer, as does
 // !Running(). A listing that cannot start or fails shows why.
@@ -58,7 +58,6 @@ class MameListing {
   bool TimerTick();
   bool Running() const { return process_ != nullptr; }
 
-  const std::string& listingPath() const { return listing_; }
   // Where MAME writes while it runs, and its error output.
   std::string PartPath() const { return listing_ + ".part"; }
   std::string ErrorPath() const { return listing_ + ".err"; }

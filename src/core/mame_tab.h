@@ -1,15 +1,15 @@
 // The MAME tab: the default system, drivers and layout systems of Mame.ini and MamePerso.ini,
-// their bindings as MAME port sequences, and MAME's controller file (Stickwell.cfg) with the
-// ctrlr line of mame.ini that makes MAME load it.
+// and their bindings as MAME port sequences, saved into MAME's controller file (Stickwell.cfg)
+// or the layout file through the cfg file layer.
 #pragma once
 
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/backup.h"
 #include "core/advanced_config.h"
+#include "core/mame_cfg_file.h"
 #include "core/mame_layout.h"
 #include "core/mame_tokens.h"
 #include "core/name_value_list.h"
@@ -39,7 +39,6 @@ class MameTab : public TargetTab {
 
   // Systems from this index on come from MamePerso.ini (the user's own).
   int builtInCount() const { return builtInCount_; }
-  bool CanDeleteSystem() const { return selectedIndex >= builtInCount_; }
 
   // The system's bindings: port type (with " DEC"/" INC" for an analog port's sequences) to
   // MAME sequence, in the order the ports are written.
@@ -70,8 +69,9 @@ class MameTab : public TargetTab {
   void Accepted(int label, int code) override;
 
  private:
-  // Setting an empty sequence removes the entry.
-  void SetBinding(std::string_view name, const std::string& sequence);
+  void SetBinding(std::string_view name, const std::string& sequence) {
+    SetMameSequence(MameBindings, name, sequence);
+  }
   // The code a sequence read from a file shows; a blank sequence becomes "NONE".
   int CodeOfSequence(std::string& sequence);
   // A sequence that is neither empty, NONE nor one token this program reads (several tokens,
@@ -82,8 +82,6 @@ class MameTab : public TargetTab {
   // Rewrites the system's input element, the file backed up first, then points mame.ini at
   // the controller file; throws FileError with nothing written when a file cannot be used.
   void WriteControllerFile();
-  // The loaded system's bindings into its system element of a controller document.
-  void RewriteSystem(pugi::xml_node config);
   TargetProfile& ProfileOf(int index);
   // layoutProgress, or a display that shows nothing.
   MameLayoutProgress& LayoutDisplay();
@@ -98,44 +96,5 @@ class MameTab : public TargetTab {
   std::vector<bool> touched_;
   MameDbCopy mameDb_;
 };
-
-// A line of MameUIkey.txt: a flag ("1" for an analog input, which also has " INC" and " DEC"
-// sequences), a separator, the port type with "¤" for the player.
-struct MameUiLine {
-  bool analog = false;
-  std::string port;  // trimmed, the first "¤" replaced by the player when player > 0
-};
-MameUiLine ParseMameUiLine(const std::string& line, int player);
-
-// The system name MAME's files use for a profile section: "default..." as it is, a driver with
-// its source file's extension (".cpp" in a DEVUDED box, ".c" in older boxes).
-std::string MameSystemNameOf(const std::string& section, const std::string& boxName);
-
-// The first child of parent named name whose attribute equals value, appended when missing.
-pugi::xml_node FindOrAddChild(pugi::xml_node parent, const char* name, const char* attribute,
-                              const std::string& value);
-
-// An empty MAME cfg file holding one system; throws FileError.
-void CreateMameCfgFile(const std::string& path, const std::string& systemName);
-// The bytes CreateMameCfgFile writes.
-std::string MameCfgTemplate(const std::string& systemName);
-
-// mame.ini's text with its first "ctrlr " line naming Stickwell.cfg, every other byte as it
-// was; a text without such a line comes back as it is.
-std::string WithMameCtrlrLine(std::string text);
-// Points the ctrlr line of mame.ini to Stickwell.cfg (backed up first); a file without such a
-// line, or already pointed, stays as it is. Throws FileError when mame.ini cannot be read or
-// written.
-void SetMameCtrlrLine(const std::string& mameIniPath, Backups& backups);
-
-// Parses a MAME cfg file; throws FileError naming the file when it cannot be read or parsed.
-void LoadMameCfgDocument(const std::string& path, pugi::xml_document& doc);
-// The same on the file's bytes, already read.
-void ParseMameCfgDocument(const std::string& path, const std::string& bytes,
-                          pugi::xml_document& doc);
-// A cfg document's bytes as they are written: tab-indented.
-std::string MameCfgDocumentBytes(const pugi::xml_document& doc);
-// Writes a cfg document tab-indented through the atomic write; throws FileError.
-void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc);
 
 }  // namespace stickwell

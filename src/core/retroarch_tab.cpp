@@ -136,7 +136,7 @@ void RetroArchTab::FillSystemList() {
 }
 
 std::string RetroArchTab::ConfigFilePath() const {
-  return ctx_.settings.boxDir + profile_.CoreConfigFile(section_);
+  return ctx_.settings.box().File(profile_.CoreConfigFile(section_));
 }
 
 int RetroArchTab::Players() const {
@@ -256,22 +256,20 @@ int RetroArchTab::RetroArchValueToKey(std::string& value) {
 int RetroArchTab::RetroArchValueToJoy(const std::string& value, int joystick) {
   std::string v = Trim(WithoutQuotes(value));
   if (IsNul(v)) return 0;
-  const int base = kJoystickBase + joystick * 1000000;
   if (v[0] == '+' || v[0] == '-') {
     int axis = NumberOr0(std::string_view(v).substr(1));
     if (axis < 0 || axis > 99) return 0;  // no InputCode holds it
-    return base + static_cast<int>(JoystickControlKind::Axis) * 10000 + (v[0] == '-' ? 100 : 0) +
-           axis;
+    return PackJoystickCode({joystick, JoystickControlKind::Axis, v[0] == '-' ? 1 : 0, axis});
   }
   if (v[0] == 'h') {
     int hat = v.size() > 1 && v[1] >= '0' && v[1] <= '9' ? v[1] - '0' : 0;
     std::string_view word = v.size() > 2 ? std::string_view(v).substr(2) : std::string_view();
     int direction = word == "right" ? 2 : word == "down" ? 4 : word == "left" ? 6 : 0;
-    return base + static_cast<int>(JoystickControlKind::Hat) * 10000 + hat * 100 + direction;
+    return PackJoystickCode({joystick, JoystickControlKind::Hat, hat, direction});
   }
   int button = NumberOr0(v);
   if (button < 0 || button > 99) return 0;
-  return base + button;
+  return PackJoystickCode({joystick, JoystickControlKind::Button, 0, button});
 }
 
 std::string RetroArchTab::Refuse(int& code) {
@@ -381,10 +379,21 @@ bool RetroArchTab::CapturedPad(int player) const {
                      [](const auto& h) { return IsJoystickCode(h.second); });
 }
 
-// One binding for a function: the kind bound gets the value, the other two "nul".
+void RetroArchTab::ClearFunction(const std::string& function) {
+  for (const char* suffix : {"", "_btn", "_axis"})
+    RetroArchBindings.Set(function + suffix, kRetroArchNul);
+}
+
+void RetroArchTab::ClearPlayerBinds() {
+  NameValueList cleared;
+  for (const auto& [name, value] : RetroArchBindings.entries())
+    cleared.Append(name, IsRetroArchPlayerBind(name) ? std::string(kRetroArchNul) : value);
+  RetroArchBindings = std::move(cleared);
+}
+
 void RetroArchTab::WriteFunction(const std::string& function, int code) {
   NameValueList& b = RetroArchBindings;
-  for (const char* suffix : {"", "_btn", "_axis"}) b.Set(function + suffix, kRetroArchNul);
+  ClearFunction(function);
   if (code < kJoystickBase) {
     b.Set(function, RetroArchKeyToValue(code));
   } else {

@@ -43,8 +43,6 @@ class RetroArchTab : public TargetTab {
   // could not be written (the modified mark then stays).
   bool SaveRetroArchBindings(bool takeLabels);
 
-  bool RetroArchKeyCaptured(int code) { return KeyCaptured(code); }
-  bool RetroArchJoystickCaptured(const JoystickEvent& event) { return JoystickCaptured(event); }
   bool JoystickCaptured(const JoystickEvent& event) override;
 
   // The conversions; a code set to 0 means refused. The wizard and the advanced dialog use
@@ -55,6 +53,14 @@ class RetroArchTab : public TargetTab {
   int RetroArchValueToKey(std::string& value);
   // The InputCode of a joypad value on joystick J; 0 for "nul" or a control no InputCode holds.
   static int RetroArchValueToJoy(const std::string& value, int joystick);
+
+  // One binding for a function: the kind bound (key, _btn or _axis) gets the value of the
+  // code, the other two "nul". The wizard writes its functions this way too.
+  void WriteFunction(const std::string& function, int code);
+  // The function's key, _btn and _axis entries "nul".
+  void ClearFunction(const std::string& function);
+  // Every player's binds "nul"; their pads, mice and other settings stay.
+  void ClearPlayerBinds();
 
   // Each player's joystick: that of their first label bound to one, -1 for none.
   void UpdatePlayerJoysticks();
@@ -101,7 +107,6 @@ class RetroArchTab : public TargetTab {
   // Whether the user bound one of the player's functions (or, for player 1, a hot key) to a
   // joystick since the load: then the save writes the player's joypad index.
   bool CapturedPad(int player) const;
-  void WriteFunction(const std::string& function, int code);
   std::string Refuse(int& code);
   int Players() const;
 

@@ -214,37 +214,4 @@ bool TargetTab::JoystickCaptured(const JoystickEvent& event) {
   return RunCapture(PackJoystickCode(event.control));
 }
 
-ProfileOnlyTab::ProfileOnlyTab(TabContext& context, std::string targetName,
-                               std::vector<TargetProfile*> profiles)
-    : TargetTab(context, std::move(targetName)), profiles_(std::move(profiles)) {}
-
-void ProfileOnlyTab::FillSystemList() {
-  systems.clear();
-  profileOf_.clear();
-  for (size_t p = 0; p < profiles_.size(); ++p)
-    for (const SystemEntry& e : ReadSystemList(*profiles_[p], ctx_.boxes)) {
-      systems.push_back(e);
-      profileOf_.push_back(static_cast<int>(p));
-    }
-  Changed();
-  if (!systems.empty()) SystemPicked(0);
-}
-
-bool ProfileOnlyTab::LoadSystem(int index) {
-  if (index < 0 || index >= static_cast<int>(systems.size())) return false;
-  TargetProfile& profile = *profiles_[static_cast<size_t>(profileOf_[static_cast<size_t>(index)])];
-  return BuildButtonLayout(profile, index, systems[static_cast<size_t>(index)].section,
-                           [](const std::string&) { return Binding{}; });
-}
-
-std::string ProfileOnlyTab::ConvertKey(int& code) {
-  code = 0;
-  return {};
-}
-
-std::string ProfileOnlyTab::ConvertJoystick(int& code) {
-  code = 0;
-  return {};
-}
-
 }  // namespace stickwell

@@ -79,7 +79,7 @@ class TargetTab {
   virtual void FillSystemList();
   // Loads a system: its picture and labels with their bindings. False when it stopped.
   virtual bool LoadSystem(int index) = 0;
-  // Writes the loaded system; false when the target cannot save (yet) or the save failed.
+  // Writes the loaded system; false when the target cannot save or the save failed.
   virtual bool Save(bool takeLabels) = 0;
   virtual bool CanSave() const = 0;
 
@@ -160,24 +160,5 @@ class TargetTab {
 
 // The hint of a label: the input's name, "->", the target's text.
 std::string LabelHint(int code, const std::string& targetText);
-
-// A tab whose target does not load or save bindings yet: its systems, pictures and labels show,
-// nothing can be captured or saved.
-class ProfileOnlyTab : public TargetTab {
- public:
-  ProfileOnlyTab(TabContext& context, std::string targetName, std::vector<TargetProfile*> profiles);
-  void FillSystemList() override;
-  bool LoadSystem(int index) override;
-  bool Save(bool) override { return false; }
-  bool CanSave() const override { return false; }
-
- protected:
-  std::string ConvertKey(int& code) override;
-  std::string ConvertJoystick(int& code) override;
-
- private:
-  std::vector<TargetProfile*> profiles_;
-  std::vector<int> profileOf_;  // for each system, which profile holds it
-};
 
 }  // namespace stickwell

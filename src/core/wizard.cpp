@@ -221,29 +221,23 @@ void WizardModel::StartCapture(int label) {
   WizardPage* p = page();
   if (!p || label < 0 || label >= static_cast<int>(p->labels.size())) return;
   if (captureLabel_ >= 0) {
-    p->labels[static_cast<size_t>(captureLabel_)].color = remembered_;
+    labelCapture_.PutBack(p->labels[static_cast<size_t>(captureLabel_)]);
     if (captureLabel_ == label) {
       StopCapture();
       return;
     }
   }
-  host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
-                      "\" pour supprimer l'affectation");
-  host_.SetPolling(true);
-  if (route_) route_->NewCapture();
+  labelCapture_.Open(route_);
   captureLabel_ = label;
-  BindingLabel& l = p->labels[static_cast<size_t>(label)];
-  remembered_ = l.color;
-  l.color = LabelColor::Lime;
+  labelCapture_.Mark(p->labels[static_cast<size_t>(label)]);
   Changed();
 }
 
 void WizardModel::StopCapture() {
   if (WizardPage* p = page();
       p && captureLabel_ >= 0 && captureLabel_ < static_cast<int>(p->labels.size()))
-    p->labels[static_cast<size_t>(captureLabel_)].color = remembered_;
-  host_.SetStatusText("");
-  host_.SetPolling(false);
+    labelCapture_.PutBack(p->labels[static_cast<size_t>(captureLabel_)]);
+  labelCapture_.Close();
   captureLabel_ = -1;
   Changed();
 }

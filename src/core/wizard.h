@@ -142,7 +142,7 @@ class WizardModel {
   int position_ = 0;
   int nextLabel_ = 0;
   int captureLabel_ = -1;
-  LabelColor remembered_ = LabelColor::ButtonFace;
+  LabelCapture labelCapture_{host_, clearKey_};
   bool finishing_ = false;
 };
 

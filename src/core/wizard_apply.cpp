@@ -250,8 +250,10 @@ class WizardApply {
     NameValueList& table = t_.mame.MameBindings;
     MameTokens& tokens = t_.tokens;
     int inc = p->tag, dec = s->tag;
-    if (IsJoystickCode(inc) && UnpackJoystickCode(inc).kind == JoystickControlKind::Axis) {
-      int whole = inc + 200;  // the same axis without its direction
+    if (JoystickControl c = UnpackJoystickCode(inc);
+        IsJoystickCode(inc) && c.kind == JoystickControlKind::Axis) {
+      c.sub += 2;  // the same axis without its direction
+      int whole = PackJoystickCode(c);
       table.Set(name, tokens.MameJoyToToken(whole));
     } else {
       // Each half by its own kind: Right on a key and Left on a hat is a pair the capture took.
@@ -267,22 +269,7 @@ class WizardApply {
     if (!LoadMame(kWizardMameDefault, loaded)) return false;
     if (!loaded) return true;
     NameValueList& table = t_.mame.MameBindings;
-    for (const char* coin : {"COIN9", "COIN10", "COIN11", "COIN12"}) table.Set(coin, "NONE");
-    const KeyNameTables& tables = t_.mame.context().tables;
-    for (const std::string& line : tables.mameUi) {
-      MameUiLine l = ParseMameUiLine(line, 0);
-      if (!l.port.empty()) table.Set(l.port, "NONE");
-    }
-    for (int n = 1; n <= nbPlayers_; ++n)
-      for (const std::string& line : tables.mamePlayerUi) {
-        MameUiLine l = ParseMameUiLine(line, n);
-        if (l.port.empty()) continue;
-        table.Set(l.port, "NONE");
-        if (l.analog) {
-          table.Set(l.port + " DEC", "NONE");
-          table.Set(l.port + " INC", "NONE");
-        }
-      }
+    PresetMameDefaultPorts(table, t_.mame.context().tables, nbPlayers_, true);
     for (int n = 1; n <= nbPlayers_; ++n) {
       const WizardPage* page = MainPage(n);
       MameMoves(page, n);
@@ -309,16 +296,26 @@ class WizardApply {
     return true;
   }
 
+  // Which page buttons a layout system takes, by its button count.
+  const ButtonColumn& LayoutColumn(const char* section) const {
+    switch (MameLayoutButtons(section)) {
+      case 6:
+        return control_ == WizardControl::Manette && speed_ == WizardSpeed::HyperRapide
+                   ? kDefault6PadHyper
+                   : kDefault6;
+      case 4:
+        return kDefault4;
+      case 3:
+        return kDefault3;
+      case 2:
+        return kDefault2;
+      default:
+        return kDefault1;
+    }
+  }
+
   bool MameLayout(const char* section) {
-    const std::string name = section;
-    const ButtonColumn& column = name == "default_6"   ? (control_ == WizardControl::Manette &&
-                                                                speed_ == WizardSpeed::HyperRapide
-                                                              ? kDefault6PadHyper
-                                                              : kDefault6)
-                                 : name == "default_4" ? kDefault4
-                                 : name == "default_3" ? kDefault3
-                                 : name == "default_2" ? kDefault2
-                                                       : kDefault1;
+    const ButtonColumn& column = LayoutColumn(section);
     bool loaded = false;
     if (!LoadMame(section, loaded)) return false;
     if (!loaded) return true;
@@ -355,17 +352,8 @@ class WizardApply {
 
   void SetRetroArchBinding(const WizardPage* page, const std::string& key,
                            const std::string& function) {
-    const BindingLabel* label = LabelOf(page, function);
-    if (!label) return;
-    RetroArchTab& ra = t_.retroArch;
-    int code = label->tag;
-    if (code < kJoystickBase) {
-      ra.RetroArchBindings.Set(key, ra.RetroArchKeyToValue(code));
-      return;
-    }
-    std::string v = ra.RetroArchJoyToValue(code);
-    bool axis = v.size() > 1 && (v[1] == '+' || v[1] == '-');
-    ra.RetroArchBindings.Set(key + (axis ? "_axis" : "_btn"), v);
+    if (const BindingLabel* label = LabelOf(page, function))
+      t_.retroArch.WriteFunction(key, label->tag);
   }
 
   void RetroArch(int s) {
@@ -379,11 +367,7 @@ class WizardApply {
     for (int n = 1; n <= nbPlayers_ && n <= kRetroArchUsers; ++n)
       ra.PlayerJoysticks[static_cast<size_t>(n - 1)] = -1;
 
-    // Every player's binds go; their pads, mice and other settings stay.
-    NameValueList cleared;
-    for (const auto& [name, value] : ra.RetroArchBindings.entries())
-      cleared.Append(name, IsRetroArchPlayerBind(name) ? std::string(kRetroArchNul) : value);
-    ra.RetroArchBindings = std::move(cleared);
+    ra.ClearPlayerBinds();
 
     const ButtonColumn& column = control_ != WizardControl::Borne ? kRetroArchPad
                                  : s == 1                         ? kRetroArchBorneSecond
@@ -421,8 +405,7 @@ class WizardApply {
     for (const std::string& line : hotKeys) {
       const std::string key = Trim(line);
       if (key.empty()) continue;
-      for (const char* suffix : {"", "_btn", "_axis"})
-        ra.RetroArchBindings.Set(key + suffix, kRetroArchNul);
+      ra.ClearFunction(key);
     }
     Saved(ra.SaveRetroArchBindings(false), "RetroArch " + section);
   }

@@ -123,7 +123,7 @@ TEST(BoxFolder, MameIniFollowsTheBoxName) {
     ProgramSettings s;
     s.boxDir = c.boxDir;
     s.boxName = c.boxName;
-    EXPECT_EQ(s.MameIniPath(), c.mameIni) << c.boxName;
+    EXPECT_EQ(s.box().MameIni(), c.mameIni) << c.boxName;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "fake_capture_host.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -27,9 +28,7 @@ namespace {
 using testing::ScriptedMessageBoxes;
 using testing::TempDrives;
 
-using FakeHost = testing::FakeCaptureHost;
-
-class FrontendTest : public ::testing::Test {
+class FrontendTest : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     drives_.CopySampleBox('d');
@@ -52,24 +51,11 @@ class FrontendTest : public ::testing::Test {
   }
   std::string Host(const std::string& win) { return HostPath(win); }
   BindingLabel& L(int i) { return tab_->labels[static_cast<size_t>(i)]; }
-  bool Key(int label, int code) {
-    capture_.StartBindingCapture(*tab_, label);
-    return tab_->KeyCaptured(code);
-  }
+  bool Key(int label, int code) { return CaptureKey(*tab_, label, code); }
 
-  TempDrives drives_;
   std::string program_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  ScriptedMessageBoxes boxes_;
-  FakeHost host_;
-  HookBridge hook_;
   testing::ScriptedBackend backend_;
   testing::MemoryRegistry registry_;
-  JoystickList joysticks_;
-  CaptureController capture_{host_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
   TargetProfile profile_{"C:\\S\\StickwellSettings\\HyperSpin.ini"};
   std::unique_ptr<FrontendTab> tab_;
 };
@@ -267,10 +253,10 @@ TEST_F(FrontendTest, OnlyAnAcceptedKeyBecomesTheClearKey) {
 TEST_F(FrontendTest, LoadsAndSavesEndAnOpenCapture) {
   Open(false);
   capture_.StartBindingCapture(*tab_, 2);
-  ASSERT_TRUE(host_.polling);
+  ASSERT_TRUE(captureHost_.polling);
   ASSERT_TRUE(tab_->Save(true));
   EXPECT_FALSE(capture_.CaptureOpen());
-  EXPECT_FALSE(host_.polling);
+  EXPECT_FALSE(captureHost_.polling);
   EXPECT_EQ(L(2).color, LabelColor::ButtonFace);
   EXPECT_FALSE(tab_->KeyCaptured(65));  // the next key binds nothing
   EXPECT_FALSE(tab_->modified);

@@ -1,4 +1,6 @@
 #include "core/mame_db.h"
+#include "core/mame_add_system.h"
+#include "core/mame_listing.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "core/mame_tab.h"
 #include "fake_capture_host.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -85,7 +86,7 @@ struct RecordingProgress : MameLayoutProgress {
   std::function<void()> dialog;
 };
 
-class MameLayoutTest : public ::testing::Test {
+class MameLayoutTest : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     drives_.CopySampleBox('d');
@@ -116,9 +117,6 @@ class MameLayoutTest : public ::testing::Test {
     return ApplyMameLayout(job, copy_, progress_, boxes_, backups_);
   }
 
-  TempDrives drives_;
-  ProgramPaths paths_;
-  ScriptedMessageBoxes boxes_;
   NameValueList bindings_;
   MameDbCopy copy_;
   RecordingProgress progress_;
@@ -538,18 +536,7 @@ class MameLayoutSaveTest : public MameLayoutTest {
     tab_->layoutProgress = &progress_;
     tab_->FillSystemList();
   }
-  bool Key(int label, int code) {
-    capture_.StartBindingCapture(*tab_, label);
-    return tab_->KeyCaptured(code);
-  }
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  testing::FakeCaptureHost host_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  ShippedLayouts layouts_{LayoutId::French};
-  CaptureController capture_{host_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
+  bool Key(int label, int code) { return CaptureKey(*tab_, label, code); }
   TargetProfile mameIni_{"C:\\S\\StickwellSettings\\Mame.ini"};
   TargetProfile mamePerso_{"C:\\S\\StickwellSettings\\MamePerso.ini"};
   MameTokens tokens_{tables_.mameKeys, layouts_, boxes_};

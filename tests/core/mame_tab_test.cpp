@@ -22,6 +22,7 @@
 #include "fake_capture_host.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -37,15 +38,13 @@ const char kCtrlrBackup[] = "C:\\S\\StickwellSettings\\save\\Emulators\\MAME\\ct
 const char kMameIniBackup[] = "C:\\S\\StickwellSettings\\save\\Emulators\\MAME\\ini\\mame.ini";
 const std::string kPointed = "ctrlr" + std::string(21, ' ') + "Stickwell";
 
-class MameTabTest : public ::testing::Test {
+class MameTabTest : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     drives_.CopySampleBox('d');
     program_ = drives_.InstallProgram(
         'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\nnbPlayers=2\r\n");
-    paths_ = ProgramPaths::FromProgramFile(program_);
-    tables_ = LoadKeyNameTables(paths_.settingsDir);
-    settings_ = ProgramSettings::Load(paths_);
+    LoadProgram(program_);
   }
   void Open() {
     tab_ = std::make_unique<MameTab>(ctx_, mameIni_, mamePerso_, tokens_);
@@ -53,10 +52,7 @@ class MameTabTest : public ::testing::Test {
   }
   std::string Host(const std::string& win) { return HostPath(win); }
   BindingLabel& L(int i) { return tab_->labels[static_cast<size_t>(i)]; }
-  bool Key(int label, int code) {
-    capture_.StartBindingCapture(*tab_, label);
-    return tab_->KeyCaptured(code);
-  }
+  bool Key(int label, int code) { return CaptureKey(*tab_, label, code); }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     for (const auto& [n, v] : tab_->MameBindings.entries()) names.push_back(n);
@@ -95,18 +91,7 @@ class MameTabTest : public ::testing::Test {
   }
   void ClearBackups() { std::filesystem::remove_all(Host(kBackupDir)); }
 
-  TempDrives drives_;
   std::string program_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  ScriptedMessageBoxes boxes_;
-  testing::FakeCaptureHost host_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  ShippedLayouts layouts_{LayoutId::French};
-  CaptureController capture_{host_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
   TargetProfile mameIni_{"C:\\S\\StickwellSettings\\Mame.ini"};
   TargetProfile mamePerso_{"C:\\S\\StickwellSettings\\MamePerso.ini"};
   MameTokens tokens_{tables_.mameKeys, layouts_, boxes_};

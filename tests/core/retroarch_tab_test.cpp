@@ -20,6 +20,7 @@
 #include "fake_capture_host.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -116,7 +117,7 @@ std::string TwoPadsFixture() {
   return TempDrives::ReadHostFile(testing::SourceDir() + "/tests/retroarch/fixtures/two-pads.cfg");
 }
 
-class RetroArchTabTest : public ::testing::Test {
+class RetroArchTabTest : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     drives_.CopySampleBox('d');
@@ -126,9 +127,7 @@ class RetroArchTabTest : public ::testing::Test {
     program_ = drives_.InstallProgram('c', "S",
                                       "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\nnbPlayers=" +
                                           std::to_string(players) + "\r\n");
-    paths_ = ProgramPaths::FromProgramFile(program_);
-    tables_ = LoadKeyNameTables(paths_.settingsDir);
-    settings_ = ProgramSettings::Load(paths_);
+    LoadProgram(program_);
   }
   void Open() {
     tab_ = std::make_unique<RetroArchTab>(ctx_, profile_, layouts_);
@@ -136,10 +135,7 @@ class RetroArchTabTest : public ::testing::Test {
   }
   BindingLabel& L(int i) { return tab_->labels[static_cast<size_t>(i)]; }
   static int Label(int player, NesLabel l) { return (player - 1) * kNesLabels + l; }
-  bool Key(int label, int code) {
-    capture_.StartBindingCapture(*tab_, label);
-    return tab_->KeyCaptured(code);
-  }
+  bool Key(int label, int code) { return CaptureKey(*tab_, label, code); }
   bool Joy(int label, const JoystickEvent& e) {
     capture_.StartBindingCapture(*tab_, label);
     tab_->ShowPlayerLabels(L(label).player);
@@ -147,18 +143,7 @@ class RetroArchTabTest : public ::testing::Test {
   }
   std::string Host(const std::string& win) { return HostPath(win); }
 
-  TempDrives drives_;
   std::string program_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  ScriptedMessageBoxes boxes_;
-  testing::FakeCaptureHost host_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  ShippedLayouts layouts_{LayoutId::French};
-  CaptureController capture_{host_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
   TargetProfile profile_{"C:\\S\\StickwellSettings\\RetroArch.ini"};
   std::unique_ptr<RetroArchTab> tab_;
 };
@@ -540,7 +525,7 @@ TEST_F(RetroArchTabTest, AJoystickOfAnotherPlayerIsIgnoredSilently) {
   // A press, or a release while the timer is off, is no capture.
   capture_.StartBindingCapture(*tab_, Label(1, kB));
   EXPECT_FALSE(tab_->JoystickCaptured(testing::MakeEvent(1, kButton, 0, 0, testing::kPress)));
-  host_.polling = false;
+  captureHost_.polling = false;
   EXPECT_FALSE(tab_->JoystickCaptured(Released(1, kButton, 0, 0)));
 }
 
@@ -930,7 +915,7 @@ TEST_F(RetroArchTabTest, AHotKeyOnAPadIsReadOnPlayerOnesPad) {
   Open();
   auto captureHotKey = [&](const std::string& key, const JoystickEvent& e) {
     const int clearKey = capture_.clearKey();  // the model keeps a reference to it
-    AdvancedConfig model(host_, hook_, boxes_, clearKey, tab_->AdvancedKeyConverter(),
+    AdvancedConfig model(captureHost_, hook_, boxes_, clearKey, tab_->AdvancedKeyConverter(),
                          tab_->AdvancedJoystickConverter());
     model.rows = tab_->AdvancedRows();
     for (size_t i = 0; i < model.rows.size(); ++i)

@@ -9,16 +9,19 @@
 #include "core/frontend_tab.h"
 #include "core/target_tab.h"
 #include "fake_capture_host.h"
+#include "profile_only_tab.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
 namespace {
 
+using testing::ProfileOnlyTab;
 using testing::ScriptedMessageBoxes;
 using testing::TempDrives;
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     host_ = drives_.MapDrive('c');
@@ -36,17 +39,7 @@ class ProfileTest : public ::testing::Test {
            std::to_string(most) + ".";
   }
 
-  TempDrives drives_;
   std::string host_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  ScriptedMessageBoxes boxes_;
-  testing::FakeCaptureHost fake_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  CaptureController capture_{fake_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
 };
 
 TEST_F(ProfileTest, CountsAreBounded) {

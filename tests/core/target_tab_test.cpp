@@ -11,6 +11,7 @@
 #include "fake_capture_host.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -18,8 +19,6 @@ namespace {
 
 using testing::ScriptedMessageBoxes;
 using testing::TempDrives;
-
-using FakeHost = testing::FakeCaptureHost;
 
 // A small target: bindings by function name; it refuses Tab (9) and diagonal hats.
 class TestTab : public TargetTab {
@@ -70,7 +69,7 @@ class TestTab : public TargetTab {
   TargetProfile& profile_;
 };
 
-class TabTest : public ::testing::Test {
+class TabTest : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     host_ = drives_.MapDrive('c');
@@ -100,17 +99,7 @@ class TabTest : public ::testing::Test {
     return capture_.HookKeyUp(code);
   }
 
-  TempDrives drives_;
   std::string host_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  ScriptedMessageBoxes boxes_;
-  FakeHost fake_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  CaptureController capture_{fake_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
   TargetProfile profile_{"C:\\S\\StickwellSettings\\Test.ini"};
   std::unique_ptr<TestTab> tab_;
 };
@@ -195,15 +184,15 @@ TEST_F(TabTest, CaptureStartsMovesAndCancels) {
   capture_.SetHandlers(TabCaptureHandlers(*tab_));
   capture_.StartBindingCapture(*tab_, 0);
   EXPECT_EQ(L(0).color, LabelColor::Lime);
-  EXPECT_TRUE(fake_.polling);
-  EXPECT_EQ(fake_.status, "Presser \"Echap\" pour supprimer l'affectation");
+  EXPECT_TRUE(captureHost_.polling);
+  EXPECT_EQ(captureHost_.status, "Presser \"Echap\" pour supprimer l'affectation");
   capture_.StartBindingCapture(*tab_, 1);  // another label: the capture moves
   EXPECT_EQ(L(0).color, LabelColor::ButtonFace);
   EXPECT_EQ(L(1).color, LabelColor::Lime);
   capture_.StartBindingCapture(*tab_, 1);  // the same label again: cancelled
   EXPECT_EQ(L(1).color, LabelColor::ButtonFace);
-  EXPECT_FALSE(fake_.polling);
-  EXPECT_EQ(fake_.status, "");
+  EXPECT_FALSE(captureHost_.polling);
+  EXPECT_EQ(captureHost_.status, "");
   EXPECT_FALSE(capture_.CaptureOpen());
   EXPECT_FALSE(tab_->modified);
 }
@@ -218,7 +207,7 @@ TEST_F(TabTest, KeysAreCapturedOnReleaseAndRefusalsKeepTheCaptureOpen) {
   EXPECT_FALSE(tab_->pollingDuringConversion);  // timer stopped and hook muted meanwhile
   EXPECT_FALSE(tab_->hookDuringConversion);
   EXPECT_TRUE(capture_.CaptureOpen());  // refused: still capturing the same label
-  EXPECT_TRUE(fake_.polling);
+  EXPECT_TRUE(captureHost_.polling);
   EXPECT_TRUE(hook_.HookEventsEnabled);
   EXPECT_EQ(L(1).tag, 0);
 
@@ -227,7 +216,7 @@ TEST_F(TabTest, KeysAreCapturedOnReleaseAndRefusalsKeepTheCaptureOpen) {
   EXPECT_EQ(L(1).caption, "A");
   EXPECT_EQ(L(1).hint, "A->k65");
   EXPECT_FALSE(capture_.CaptureOpen());
-  EXPECT_FALSE(fake_.polling);
+  EXPECT_FALSE(captureHost_.polling);
   EXPECT_TRUE(tab_->modified);
   EXPECT_FALSE(PressKey(66));  // no capture: the key goes on
 }
@@ -298,10 +287,10 @@ TEST_F(TabTest, JoysticksOnReleaseWhileTheTimerRuns) {
   capture_.StartBindingCapture(*tab_, 0);
   EXPECT_FALSE(tab_->JoystickCaptured(
       testing::MakeEvent(0, testing::kButton, 2, 0, testing::kPress)));  // presses do nothing
-  fake_.polling = false;
+  captureHost_.polling = false;
   EXPECT_FALSE(
       tab_->JoystickCaptured(testing::Released(0, testing::kButton, 2, 0)));  // timer stopped
-  fake_.polling = true;
+  captureHost_.polling = true;
   EXPECT_FALSE(
       tab_->JoystickCaptured(testing::Released(1, testing::kHat, 1, 0)));  // refused diagonal
   EXPECT_TRUE(capture_.CaptureOpen());

@@ -24,6 +24,7 @@
 #include "core/capture.h"
 #include "fake_capture_host.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -174,14 +175,12 @@ const char kMameDb[] =
     "<P1_BUTTON3 tag=\":IN1\" bit=\"64\" defvalue=\"64\"/></bits></input>\n"
     "\t</machine>\n</mame>\n";
 
-class WizardApplyTest : public ::testing::Test {
+class WizardApplyTest : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     drives_.CopySampleBox('d');
-    paths_ = ProgramPaths::FromProgramFile(drives_.InstallProgram(
+    LoadProgram(drives_.InstallProgram(
         'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\nnbPlayers=2\r\n"));
-    tables_ = LoadKeyNameTables(paths_.settingsDir);
-    settings_ = ProgramSettings::Load(paths_);
     WriteWholeFile(paths_.settingsDir + "Mame.db", kMameDb);
   }
   void Open(int players = 2) {
@@ -230,17 +229,6 @@ class WizardApplyTest : public ::testing::Test {
   }
   static std::string Quoted(int n) { return "\"" + std::to_string(n) + "\""; }
 
-  TempDrives drives_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  ScriptedMessageBoxes boxes_;
-  testing::FakeCaptureHost host_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  ShippedLayouts layouts_{LayoutId::French};
-  CaptureController capture_{host_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
   TargetProfile mameIni_{"C:\\S\\StickwellSettings\\Mame.ini"};
   TargetProfile mamePerso_{"C:\\S\\StickwellSettings\\MamePerso.ini"};
   TargetProfile retroArchIni_{"C:\\S\\StickwellSettings\\RetroArch.ini"};
@@ -706,8 +694,10 @@ TEST_F(WizardApplyTest, AMameDbThatCannotBeBuiltSkipsOnlyTheCopyIntoTheGamesAndS
   std::vector<std::string> errors, warnings;
   for (const auto& b : boxes_.shown)
     (b.kind == MsgKind::Error ? errors : warnings).push_back(b.text);
-  // Once for the build, once for the read: not once per layout.
-  EXPECT_LE(errors.size(), 2u);
+  // Once for the build (no listing), once for the read (no Mame.db): not once per layout.
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "Impossible de charger le fichier \r" + paths_.settingsDir + "MameDB.xml",
+                        "Impossible de charger le fichier \r" + paths_.settingsDir + "Mame.db"}));
   for (const std::string& e : errors) EXPECT_NE(e.find("Mame"), std::string::npos) << e;
   EXPECT_EQ(warnings, std::vector<std::string>{
                           Ansi("Sans Mame.db, les systèmes default_6 à default_1 sont "

@@ -29,26 +29,30 @@ constexpr char kItemMark[] = "STICKWELL_KEY ";
 constexpr char kDoneMark[] = "STICKWELL_DONE";
 constexpr char kDropMark[] = "Dropping invalid input token ";
 
-// Printed once the machine runs, so after the controller file is applied. It leaves through
-// os.exit: the Debian build of MAME 0.251 crashes now and then while tearing its Lua state
-// down, which would hide a real crash on our file.
-const char kReportScript[] = R"lua(
-local ports = manager.machine.ioport
-local input = manager.machine.input
-for _, entry in pairs(ports.types) do
-  local seq = ports:type_seq(entry.type, entry.player, "standard")
-  print("STICKWELL_SEQ " .. entry.token .. "=" .. input:seq_to_tokens(seq))
-end
-local keyboards = input.device_classes["keyboard"]
-if keyboards then
-  for _, device in pairs(keyboards.devices) do
-    for _, item in pairs(device.items) do print("STICKWELL_KEY KEYCODE_" .. item.token) end
+// Each input type's standard sequence and the keys MAME has, then the end mark; both reports
+// print it once the machine runs, so after the files are applied.
+const char kTypesAndKeys[] = R"lua(
+do
+  local ioport = manager.machine.ioport
+  local input = manager.machine.input
+  for _, entry in pairs(ioport.types) do
+    local seq = ioport:type_seq(entry.type, entry.player, "standard")
+    print("STICKWELL_SEQ " .. entry.token .. "=" .. input:seq_to_tokens(seq))
   end
+  local keyboards = input.device_classes["keyboard"]
+  if keyboards then
+    for _, device in pairs(keyboards.devices) do
+      for _, item in pairs(device.items) do print("STICKWELL_KEY KEYCODE_" .. item.token) end
+    end
+  end
+  print("STICKWELL_DONE")
+  io.stdout:flush()
 end
-print("STICKWELL_DONE")
-io.stdout:flush()
-os.exit(0, false)
 )lua";
+
+// It leaves through os.exit: the Debian build of MAME 0.251 crashes now and then while tearing
+// its Lua state down, which would hide a real crash on our file.
+const char kQuickExit[] = "os.exit(0, false)\n";
 
 // For a game: every input field of the machine with its standard sequence, once the game's
 // cfg file is applied.
@@ -68,39 +72,11 @@ os.exit(0, false)
 
 constexpr char kFieldMark[] = "STICKWELL_FIELD ";
 
-// On a box: every field with what MAME matches a cfg port by, and its active sequence; then
-// each input type's sequence and the keys MAME has, as the controller report prints them.
+// On a box: every field with what MAME matches a cfg port by, and its active sequence, the
+// fields in BIND set first; then each input type's sequence and the keys MAME has, as the
+// controller report prints them. With some set, MAME exits on its own so that it writes the
+// game's cfg file.
 const char kBoxScript[] = R"lua(
-local ioport = manager.machine.ioport
-local input = manager.machine.input
-for tag, port in pairs(ioport.ports) do
-  for _, field in pairs(port.fields) do
-    print("STICKWELL_INPUT " .. tag .. "\t" .. ioport:input_type_to_token(field.type, field.player) ..
-          "\t" .. field.mask .. "\t" .. field.defvalue .. "\t" ..
-          input:seq_to_tokens(field:input_seq("standard")))
-  end
-end
-for _, entry in pairs(ioport.types) do
-  local seq = ioport:type_seq(entry.type, entry.player, "standard")
-  print("STICKWELL_SEQ " .. entry.token .. "=" .. input:seq_to_tokens(seq))
-end
-local keyboards = input.device_classes["keyboard"]
-if keyboards then
-  for _, device in pairs(keyboards.devices) do
-    for _, item in pairs(device.items) do print("STICKWELL_KEY KEYCODE_" .. item.token) end
-  end
-end
-print("STICKWELL_DONE")
-io.stdout:flush()
-os.exit(0, false)
-)lua";
-
-constexpr char kInputMark[] = "STICKWELL_INPUT ";
-
-// For a box run: each field with its tag, type, mask and defvalue (what MAME matches a game's
-// cfg port on) and its active standard sequence; the fields in BIND are set first. With some
-// set, MAME exits on its own so that it writes the game's cfg file.
-const char kBoxFieldScript[] = R"lua(
 local ioport = manager.machine.ioport
 local input = manager.machine.input
 local bind = BIND
@@ -109,14 +85,14 @@ for tag, port in pairs(ioport.ports) do
     local token = ioport:input_type_to_token(field.type, field.player)
     local seq = bind[token]
     if seq then field:set_input_seq("standard", input:seq_from_tokens(seq)) end
-    print("STICKWELL_FIELD " .. tag .. " " .. token .. " " .. field.mask .. " " ..
-          field.defvalue .. "=" .. input:seq_to_tokens(field:input_seq("standard")))
+    print("STICKWELL_INPUT " .. tag .. "\t" .. token .. "\t" .. field.mask .. "\t" ..
+          field.defvalue .. "\t" .. input:seq_to_tokens(field:input_seq("standard")))
   end
 end
-print("STICKWELL_DONE")
-io.stdout:flush()
-if next(bind) then manager.machine:exit() else os.exit(0, false) end
 )lua";
+const char kBoxExit[] = "if next(bind) then manager.machine:exit() else os.exit(0, false) end\n";
+
+constexpr char kInputMark[] = "STICKWELL_INPUT ";
 
 std::string LuaString(const std::string& text) {
   std::string out = "\"";
@@ -272,7 +248,7 @@ MameRun RunMameWithController(const std::string& cfgText, int timeoutSeconds) {
   const fs::path dir = MakeRunFolder();
   fs::create_directories(dir / "ctrlr");
   WriteFile(dir / "ctrlr" / "stickwell.cfg", cfgText);
-  WriteFile(dir / "report.lua", kReportScript);
+  WriteFile(dir / "report.lua", std::string(kTypesAndKeys) + kQuickExit);
 
   // Controller files come from our folder, as the "stickwell" controller.
   std::vector<std::string> args = HeadlessArgs(
@@ -299,104 +275,55 @@ MameRun RunMameWithCfgFolder(const std::string& machine,
   return run;
 }
 
-MameRun RunMameOnBox(const std::string& mameFolder, const std::string& iniFolder,
-                     const std::string& machine, int timeoutSeconds) {
-  MameRun run;
-  const std::string mame = FindMame();
-  if (mame.empty()) return run;
-
-  const fs::path dir = MakeRunFolder();
-  WriteFile(dir / "report.lua", kBoxScript);
-  // Only what runs it headless and reports: no -noreadconfig, -ctrlr or -ctrlrpath, and the
-  // folders are the ones mame.ini names, from the box's MAME folder as the box starts it.
-  std::vector<std::string> args = {mame,
-                                   machine,
-                                   "-inipath",
-                                   iniFolder,
-                                   "-skip_gameinfo",
-                                   "-video",
-                                   "none",
-                                   "-sound",
-                                   "none",
-                                   "-nothrottle",
-                                   "-seconds_to_run",
-                                   "5",
-                                   "-autoboot_script",
-                                   (dir / "report.lua").string(),
-                                   "-autoboot_delay",
-                                   "0"};
-  const std::string outPath = (dir / "output.txt").string();
-  std::vector<std::string> env = IsolatedEnvironment(
-      {"HOME=" + dir.string()}, {"HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_"});
-  ChildRun child = RunChild(std::move(args), std::move(env), mameFolder, outPath, timeoutSeconds);
-  run.started = child.started;
-  run.timedOut = child.timedOut;
-  run.exitStatus = child.exitStatus;
-  run.output = ReadFile(outPath);
-  ReadReport(run);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  return run;
-}
-
-MameRun RunMameOnBlankRoms(const std::string& mameDir, const std::string& machine,
-                           const std::map<std::string, std::string>& bind, int timeoutSeconds) {
+MameRun RunMameOnBox(const std::string& mameDir, const std::string& machine,
+                     const BoxRun& options) {
   MameRun run;
   const std::string mame = FindMame();
   if (mame.empty()) return run;
   const fs::path dir = MakeRunFolder();
   const std::vector<std::string> env = IsolatedEnvironment(
       {"HOME=" + dir.string()}, {"HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_"});
-
-  // The machine's ROM files and those of its devices, as MAME lists them.
-  const std::string listPath = (dir / "list.xml").string();
-  ChildRun list = RunChild({mame, machine, "-listxml"}, env, dir.string(), listPath, 60);
-  const std::string listing = ReadFile(listPath);
-  fs::create_directories(dir / "roms" / machine);
-  for (size_t at = 0; (at = listing.find("<rom name=\"", at)) != std::string::npos; ++at) {
-    const size_t nameEnd = listing.find('"', at + 11);
-    const size_t size = listing.find("size=\"", nameEnd);
-    const size_t tagEnd = listing.find('>', at);
-    if (nameEnd == std::string::npos || size == std::string::npos || size > tagEnd) continue;
-    if (listing.substr(at, tagEnd - at).find("status=\"nodump\"") != std::string::npos) continue;
-    std::ofstream rom(dir / "roms" / machine / listing.substr(at + 11, nameEnd - at - 11),
-                      std::ios::binary);
-    rom << std::string(std::stoul(listing.substr(size + 6)), '\0');
-  }
   std::error_code ignored;
-  if (!list.started || list.exitStatus != 0) {
-    run.output = listing;
-    fs::remove_all(dir, ignored);
-    return run;
+
+  // Only what runs it headless and reports: no -noreadconfig, -ctrlr or -ctrlrpath, and the
+  // folders are the ones mame.ini names, from the box's MAME folder as the box starts it.
+  std::vector<std::string> args = {mame, machine, "-inipath", options.iniFolder};
+  if (options.blankRoms) {
+    // The machine's ROM files and those of its devices, as MAME lists them.
+    const std::string listPath = (dir / "list.xml").string();
+    ChildRun list = RunChild({mame, machine, "-listxml"}, env, dir.string(), listPath, 60);
+    const std::string listing = ReadFile(listPath);
+    fs::create_directories(dir / "roms" / machine);
+    for (size_t at = 0; (at = listing.find("<rom name=\"", at)) != std::string::npos; ++at) {
+      const size_t nameEnd = listing.find('"', at + 11);
+      const size_t size = listing.find("size=\"", nameEnd);
+      const size_t tagEnd = listing.find('>', at);
+      if (nameEnd == std::string::npos || size == std::string::npos || size > tagEnd) continue;
+      if (listing.substr(at, tagEnd - at).find("status=\"nodump\"") != std::string::npos) continue;
+      std::ofstream rom(dir / "roms" / machine / listing.substr(at + 11, nameEnd - at - 11),
+                        std::ios::binary);
+      rom << std::string(std::stoul(listing.substr(size + 6)), '\0');
+    }
+    if (!list.started || list.exitStatus != 0) {
+      run.output = listing;
+      fs::remove_all(dir, ignored);
+      return run;
+    }
+    args.insert(args.end(), {"-rompath", (dir / "roms").string()});
   }
 
   std::string table = "{";
-  for (const auto& [field, tokens] : bind)
+  for (const auto& [field, tokens] : options.bind)
     table += "[" + LuaString(field) + "]=" + LuaString(tokens) + ",";
-  std::string script = kBoxFieldScript;
+  std::string script = std::string(kBoxScript) + kTypesAndKeys + kBoxExit;
   script.replace(script.find("BIND"), 4, table + "}");
   WriteFile(dir / "report.lua", script);
-  // No -noreadconfig: mame.ini is the box's, found through -inipath from its MAME folder.
-  std::vector<std::string> args = {mame,
-                                   machine,
-                                   "-inipath",
-                                   "ini",
-                                   "-rompath",
-                                   (dir / "roms").string(),
-                                   "-video",
-                                   "none",
-                                   "-sound",
-                                   "none",
-                                   "-nothrottle",
-                                   "-skip_gameinfo",
-                                   "-seconds_to_run",
-                                   "30",
-                                   "-autoboot_delay",
-                                   "0",
-                                   "-autoboot_script",
-                                   (dir / "report.lua").string()};
+  args.insert(args.end(),
+              {"-skip_gameinfo", "-video", "none", "-sound", "none", "-nothrottle",
+               "-seconds_to_run", std::to_string(options.secondsToRun), "-autoboot_script",
+               (dir / "report.lua").string(), "-autoboot_delay", "0"});
   const std::string outPath = (dir / "output.txt").string();
-  ChildRun child = RunChild(std::move(args), env, mameDir, outPath, timeoutSeconds);
+  ChildRun child = RunChild(std::move(args), env, mameDir, outPath, options.timeoutSeconds);
   run.started = child.started;
   run.timedOut = child.timedOut;
   run.exitStatus = child.exitStatus;

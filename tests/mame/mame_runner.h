@@ -25,8 +25,8 @@ struct MameRun {
   // Key tokens of the keyboards MAME found ("KEYCODE_A", ...). MAME keeps its own default for
   // a sequence whose every key is missing here, so only these read back as written.
   std::set<std::string> keyboardItems;
-  // For a game run: "<port tag> <input type> <mask>" of each input field of the machine -> its
-  // standard sequence once the game's cfg file is applied.
+  // For a run on a cfg folder: "<port tag> <input type> <mask>" of each input field of the
+  // machine -> its standard sequence once the game's cfg file is applied.
   std::map<std::string, std::string> fields;
   // What MAME said of a cfg file it could not take ("Error parsing XML configuration file ...",
   // "... has unsupported version ...").
@@ -52,22 +52,26 @@ MameRun RunMameWithCfgFolder(const std::string& machine,
                              const std::map<std::string, std::string>& cfgFiles,
                              int timeoutSeconds = 60);
 
-// Runs MAME on a machine that needs no ROM the way the box starts it: from the box's MAME
-// folder (a host path), reading the box's own mame.ini from iniFolder (-inipath), so that
-// mame.ini alone says which controller file MAME loads; headless and bounded in time. Reports
-// every input field and the standard sequence of every input type.
-MameRun RunMameOnBox(const std::string& mameFolder, const std::string& iniFolder,
-                     const std::string& machine, int timeoutSeconds = 60);
+// How RunMameOnBox runs its machine.
+struct BoxRun {
+  // mame.ini's folder (-inipath): relative to the MAME folder, or a host path.
+  std::string iniFolder = "ini";
+  // Blank ROM files of the machine (the names and sizes MAME lists), given with -rompath as the
+  // box's rompath is a Windows path; off for a machine that needs no ROM.
+  bool blankRoms = false;
+  // Input type -> tokens: the fields of those types are set first and MAME exits normally,
+  // writing the game's cfg file as it does when a player changed them in its menu.
+  std::map<std::string, std::string> bind;
+  int secondsToRun = 5;
+  int timeoutSeconds = 60;
+};
 
-// Runs MAME the way the box starts it, on a machine with ROMs: in the box's MAME folder (mameDir, a
-// host path), reading the box's own mame.ini from its ini folder, on blank ROM files of the machine
-// (the names and sizes MAME lists; given with -rompath, as the box's rompath is a Windows path).
-// fields then holds "<port tag> <input type> <mask> <defvalue>" -> the field's active standard
-// sequence. With bind (input type -> tokens), the fields of those types are set first and MAME
-// exits normally, writing the game's cfg file as it does when a player changed them in its menu.
-MameRun RunMameOnBlankRoms(const std::string& mameDir, const std::string& machine,
-                           const std::map<std::string, std::string>& bind = {},
-                           int timeoutSeconds = 120);
+// Runs MAME on a machine the way the box starts it: from the box's MAME folder (mameDir, a host
+// path), reading the box's own mame.ini, so that mame.ini alone says which controller file MAME
+// loads; headless and bounded in time. Reports every input field (inputs) with its active
+// standard sequence, the standard sequence of every input type and the keys MAME has.
+MameRun RunMameOnBox(const std::string& mameDir, const std::string& machine,
+                     const BoxRun& options = {});
 
 // MAME's listing (-listxml) of the machines, empty when MAME could not give it.
 std::string MameListing(const std::vector<std::string>& machines);

@@ -17,6 +17,7 @@
 #include "fake_capture_host.h"
 #include "mame_runner.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -32,40 +33,26 @@ std::string Said(const MameRun& run) {
          run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
 }
 
-class RealMameOnTheBox : public ::testing::Test {
+class RealMameOnTheBox : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     if (testing::FindMame().empty()) GTEST_SKIP() << "no mame binary (Debian package mame)";
     drives_.CopySampleBox('d');
-    paths_ = ProgramPaths::FromProgramFile(drives_.InstallProgram(
+    LoadProgram(drives_.InstallProgram(
         'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\nnbPlayers=2\r\n"));
-    tables_ = LoadKeyNameTables(paths_.settingsDir);
-    settings_ = ProgramSettings::Load(paths_);
   }
   void Open() {
     tab_ = std::make_unique<MameTab>(ctx_, mameIni_, mamePerso_, tokens_);
     tab_->FillSystemList();
   }
-  bool Key(int label, int code) {
-    capture_.StartBindingCapture(*tab_, label);
-    return tab_->KeyCaptured(code);
-  }
+  bool Key(int label, int code) { return CaptureKey(*tab_, label, code); }
   MameRun Run() {
     const std::string mame = HostPath("D:\\DEVUDED\\Emulators\\MAME");
-    return testing::RunMameOnBox(mame, mame + "/ini", "genesis");
+    testing::BoxRun options;
+    options.iniFolder = mame + "/ini";
+    return testing::RunMameOnBox(mame, "genesis", options);
   }
 
-  TempDrives drives_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  testing::ScriptedMessageBoxes boxes_;
-  testing::FakeCaptureHost host_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  ShippedLayouts layouts_{LayoutId::French};
-  CaptureController capture_{host_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
   TargetProfile mameIni_{"C:\\S\\StickwellSettings\\Mame.ini"};
   TargetProfile mamePerso_{"C:\\S\\StickwellSettings\\MamePerso.ini"};
   MameTokens tokens_{tables_.mameKeys, layouts_, boxes_};

@@ -213,7 +213,12 @@ class RealMameLayoutOnBox : public ::testing::TestWithParam<const char*> {
     return std::string(kBox) + "Emulators\\MAME\\cfg\\" + game + ".cfg";
   }
   MameRun Run(const std::string& game, const std::map<std::string, std::string>& bind = {}) {
-    return testing::RunMameOnBlankRoms(HostPath(std::string(kBox) + "Emulators\\MAME"), game, bind);
+    testing::BoxRun options;
+    options.blankRoms = true;
+    options.bind = bind;
+    options.secondsToRun = 30;
+    options.timeoutSeconds = 120;
+    return testing::RunMameOnBox(HostPath(std::string(kBox) + "Emulators\\MAME"), game, options);
   }
   // MAME writes the game's file as a player's own bindings in its menu leave it.
   void MameWrites(const std::string& game) {
@@ -240,8 +245,9 @@ class RealMameLayoutOnBox : public ::testing::TestWithParam<const char*> {
   // The active sequence of each field of that type, by "tag type mask defvalue".
   static std::map<std::string, std::string> Fields(const MameRun& run, const std::string& type) {
     std::map<std::string, std::string> fields;
-    for (const auto& [field, seq] : run.fields)
-      if (field.find(" " + type + " ") != std::string::npos) fields[field] = seq;
+    for (const MameRun::Field& f : run.inputs)
+      if (f.type == type)
+        fields[f.tag + " " + f.type + " " + f.mask + " " + f.defvalue] = f.sequence;
     return fields;
   }
 

@@ -20,6 +20,7 @@
 #include "retroarch_runner.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 
 namespace stickwell {
@@ -62,7 +63,7 @@ std::vector<std::string> PlayerEntryMismatches(const std::string& ourText,
   return mismatches;
 }
 
-class RealRetroArch : public ::testing::Test {
+class RealRetroArch : public ::testing::Test, protected testing::TabFixture {
  protected:
   void SetUp() override {
     if (testing::FindRetroArch().empty())
@@ -70,9 +71,7 @@ class RealRetroArch : public ::testing::Test {
     drives_.CopySampleBox('d');
     std::string program = drives_.InstallProgram(
         'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\nnbPlayers=2\r\n");
-    paths_ = ProgramPaths::FromProgramFile(program);
-    tables_ = LoadKeyNameTables(paths_.settingsDir);
-    settings_ = ProgramSettings::Load(paths_);
+    LoadProgram(program);
     tab_ = std::make_unique<RetroArchTab>(ctx_, profile_, layouts_);
     tab_->FillSystemList();
   }
@@ -92,21 +91,9 @@ class RealRetroArch : public ::testing::Test {
     return tab_->JoystickCaptured(e);
   }
   bool Capture(const std::string& function, int key) {
-    capture_.StartBindingCapture(*tab_, LabelOf(function));
-    return tab_->KeyCaptured(key);
+    return CaptureKey(*tab_, LabelOf(function), key);
   }
 
-  testing::TempDrives drives_;
-  ProgramPaths paths_;
-  ProgramSettings settings_;
-  KeyNameTables tables_;
-  testing::ScriptedMessageBoxes boxes_;
-  testing::FakeCaptureHost host_;
-  HookBridge hook_;
-  JoystickList joysticks_;
-  ShippedLayouts layouts_{LayoutId::French};
-  CaptureController capture_{host_, settings_.escKey};
-  TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
   TargetProfile profile_{"C:\\S\\StickwellSettings\\RetroArch.ini"};
   std::unique_ptr<RetroArchTab> tab_;
 };

@@ -17,41 +17,21 @@ namespace stickwell::testing {
 class ScriptedDevice : public JoystickDevice {
  public:
   ScriptedDevice(std::vector<int> axisIndexes, int buttons, int hats, std::string vendor = "045E",
-                 std::string product = "028E", std::string name = "Pad")
-      : axisIndexes_(std::move(axisIndexes)),
-        buttons_(buttons),
-        hats_(hats),
-        vendor_(std::move(vendor)),
-        product_(std::move(product)),
-        name_(std::move(name)) {
-    next.axes.assign(axisIndexes_.size(), 0);
-    next.buttons.assign(static_cast<size_t>(buttons), 0);
-    next.hats.assign(static_cast<size_t>(hats < kMaxHats ? hats : kMaxHats), kHatCentred);
-    state_ = next;
+                 std::string product = "028E", std::string name = "Pad") {
+    Describe({std::move(name), std::move(vendor), std::move(product), std::move(axisIndexes),
+              buttons, hats});
+    next = state_;
   }
-  std::string Name() const override { return name_; }
-  std::string VendorId() const override { return vendor_; }
-  std::string ProductId() const override { return product_; }
-  const std::vector<int>& AxisIndexes() const override { return axisIndexes_; }
-  int ButtonCount() const override { return buttons_; }
-  int HatCount() const override { return hats_; }
   bool Read() override {
     ++reads;
     if (failing) return false;
     state_ = next;
     return true;
   }
-  const JoystickState& State() const override { return state_; }
 
   JoystickState next;  // what the next successful read gives
   bool failing = false;
   int reads = 0;
-
- private:
-  std::vector<int> axisIndexes_;
-  int buttons_, hats_;
-  std::string vendor_, product_, name_;
-  JoystickState state_;
 };
 
 // Hands out the devices it was given (the test keeps raw pointers to script them).

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "core/mame_db.h"
+#include "core/mame_add_system.h"
 
 class QPlainTextEdit;
 class QProgressBar;

@@ -140,19 +140,11 @@ void TFMain::FormCreate() {
 
   LoadProgramSettings();
 
-  Joysticks().OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
-  Joysticks().OnJoystickFilter = [](int) { return true; };
-  Joysticks().OnJoystickEvent = [this](const JoystickEvent& e) {
-    return capture_.DeliverJoystick(e);
-  };
-  Hook().OnHookKeyUp = [this](int code) { return capture_.HookKeyUp(code); };
-  Hook().OnHookKeyDown = [this](int code) { return capture_.HookKeyDown(code); };
-  Hook().OnHookKeyDecide = [this](int code, bool pressed) {
-    return capture_.WouldHandleKey(code, pressed);
-  };
-  Hook().LoadHook(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
-                  *env_.boxes);
-  Hook().SetHookActive(true);
+  // Keys and pads reach the capture until the window goes.
+  route_ = std::make_unique<InputRoute>(Hook(), Joysticks(), capture_);
+  route_->OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
+  route_->OpenKeys(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
+                   *env_.boxes, true);
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -203,7 +195,7 @@ void TFMain::LoadProgramSettings() {
   // A table that cannot be read stays empty: its target refuses keys with its own message.
   tables_ = LoadKeyNameTables(env_.paths.dataDir,
                               [this](const FileError& e) { env_.boxes->Error(OpenErrorText(e)); });
-  mameIni_ = settings_.MameIniPath();
+  mameIni_ = settings_.box().MameIni();
   for (auto& tab : tabs_) tab->FillSystemList();
 }
 
@@ -216,13 +208,13 @@ void TFMain::PageControlChange() {
     capture_.SetHandlers({});
   }
   if (PageControl->currentWidget() != TabMame) return;
-  // RunMameListXml: MAME's listing is asked for once per box, when the MAME tab is first used.
+  // MAME's listing is asked for once per box, when the MAME tab is first used.
   if (!listing_) {
     if (!env_.launcher) {
       ownLauncher_ = std::make_unique<QtProcessLauncher>();
       env_.launcher = ownLauncher_.get();
     }
-    listing_ = std::make_unique<MameListing>(settings_.boxDir + "Emulators\\MAME\\Mame.exe",
+    listing_ = std::make_unique<MameListing>(settings_.box().MameExe(),
                                              MameDbFiles::In(env_.paths, settings_.boxDir).listing,
                                              *env_.launcher, *env_.boxes);
   }
@@ -434,14 +426,7 @@ void TFMain::FormClose() {
   tabs_.clear();
   profiles_.clear();
   capture_.SetHandlers({});
-  Joysticks().OnJoystickEvent = nullptr;
-  Joysticks().OnJoystickFilter = nullptr;
-  Joysticks().CloseJoysticks();
-  Hook().SetHookActive(false);
-  Hook().UnloadHook();
-  Hook().OnHookKeyDown = nullptr;
-  Hook().OnHookKeyUp = nullptr;
-  Hook().OnHookKeyDecide = nullptr;
+  route_.reset();
   if (LiveObjects() != 0)
     env_.boxes->Error("Nombre de pointeur incorrecte : " + std::to_string(LiveObjects()));
 }

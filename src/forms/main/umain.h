@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/hook_bridge.h"
+#include "common/input_route.h"
 #include "common/joystick.h"
 #include "common/key_name_table.h"
 #include "common/keyboard_layout.h"
@@ -170,6 +171,7 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   std::unique_ptr<ProcessLauncher> ownLauncher_;
   std::unique_ptr<MameListing> listing_;
   std::unique_ptr<TFAddSystemMame> addSystem_;
+  std::unique_ptr<InputRoute> route_;  // after capture_, its listener
   bool skipQuestions_ = false;
   bool closed_ = false;
 };

@@ -5,22 +5,13 @@
 
 #include "common/ansi.h"
 #include "forms/mapper/umap.h"
+#include "platform/host_backends.h"
 
-#if !defined(_WIN32) || !defined(STICKWELL_DIRECTINPUT)
-#include "platform/sdl/sdl_joysticks.h"
-#endif
 #ifdef _WIN32
-#ifdef STICKWELL_DIRECTINPUT
-#include "platform/win32/dinput_joysticks.h"
-#endif
 #include "platform/win32/win32_key_hook.h"
-#include "platform/win32/win32_keyboard_layouts.h"
-#include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_window_service.h"
 #else
-#include "platform/posix/file_registry.h"
 #include "platform/x11/x11_key_source.h"
-#include "platform/x11/x11_keyboard_layouts.h"
 #include "platform/x11/x11_window_service.h"
 #endif
 
@@ -41,14 +32,8 @@ int RunKeyMapper(QApplication& app, const ProgramPaths& paths, MessageBoxes& box
   // The window is never shown; the tray menu and the message boxes are no reason to end.
   QApplication::setQuitOnLastWindowClosed(false);
 
-#if defined(_WIN32) && defined(STICKWELL_DIRECTINPUT)
-  DirectInputJoystickBackend joysticks;
-#else
-  SdlJoystickBackend joysticks;
-#endif
+  HostBackends host;
 #ifdef _WIN32
-  Win32Registry registry;
-  Win32KeyboardLayouts layouts;
   Win32WindowService windows;
   auto keySources = [] {
     std::vector<std::unique_ptr<KeySource>> sources;
@@ -56,8 +41,7 @@ int RunKeyMapper(QApplication& app, const ProgramPaths& paths, MessageBoxes& box
     return sources;
   };
 #else
-  FileRegistry registry(FileRegistry::DefaultStorePath());
-  X11KeyboardLayouts layouts;
+  KeyboardLayouts& layouts = host.layouts();
   X11WindowService windows(layouts);
   windows.Open();
   auto keySources = [&layouts] {
@@ -75,8 +59,8 @@ int RunKeyMapper(QApplication& app, const ProgramPaths& paths, MessageBoxes& box
   MapperEnvironment env;
   env.paths = paths;
   env.boxes = &boxes;
-  env.joystickBackend = &joysticks;
-  env.registry = &registry;
+  env.joystickBackend = &host.joysticks();
+  env.registry = &host.registry();
   env.windows = &windows;
   env.keySources = keySources;
 #ifndef _WIN32

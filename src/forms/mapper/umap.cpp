@@ -54,23 +54,15 @@ void TFMap::FormCreate() {
 
   if (!mapper_.LoadMapping(env_.paths)) ending_ = true;
 
-  Hook().OnHookKeyDown = [this](int code) { return mapper_.SendMappedKey(code, false); };
-  Hook().OnHookKeyUp = [this](int code) { return mapper_.SendMappedKey(code, true); };
-  Hook().OnHookKeyDecide = [this](int code, bool) { return mapper_.WouldSendKey(code); };
+  route_ = std::make_unique<InputRoute>(Hook(), Joysticks(), mapper_);
   // The hook's sources and the joysticks are opened only for a mapper that runs: one that ends
   // at once would show "no hook" boxes for nothing.
-  if (!ending_) {
-    Hook().LoadHook(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
-                    *env_.boxes);
-    Hook().SetHookActive(!env_.keysOnlyWhileActive);
-  }
-
-  Joysticks().OnJoystickFilter = nullptr;
-  Joysticks().OnJoystickEvent = [this](const JoystickEvent& e) {
-    return mapper_.JoystickEventReceived(e);
-  };
+  if (!ending_)
+    route_->OpenKeys(
+        env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
+        *env_.boxes, !env_.keysOnlyWhileActive);
   if (!ending_ && env_.joystickBackend && env_.registry)
-    Joysticks().OpenJoysticks(*env_.joystickBackend, *env_.registry, false);
+    route_->OpenJoysticks(*env_.joystickBackend, *env_.registry, false);
 
   if (ending_) return;
   ApplicationEvents1Minimize();
@@ -128,13 +120,7 @@ void TFMap::FormDestroy() {
   released_ = true;
   // A key still held down in the frontend would stay down after the program ends.
   mapper_.ReleaseHeldKeys();
-  Joysticks().OnJoystickEvent = nullptr;
-  Joysticks().CloseJoysticks();
-  Hook().SetHookActive(false);
-  Hook().UnloadHook();
-  Hook().OnHookKeyDown = nullptr;
-  Hook().OnHookKeyUp = nullptr;
-  Hook().OnHookKeyDecide = nullptr;
+  route_.reset();
 }
 
 }  // namespace stickwell

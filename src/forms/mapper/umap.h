@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/hook_bridge.h"
+#include "common/input_route.h"
 #include "common/joystick.h"
 #include "common/message_boxes.h"
 #include "common/program_settings.h"
@@ -79,6 +80,7 @@ class TFMap : public QWidget, public KeyMapperHost {
 
   MapperEnvironment env_;
   KeyMapper mapper_;
+  std::unique_ptr<InputRoute> route_;
   bool ending_ = false;
   bool closed_ = false;
   bool released_ = false;

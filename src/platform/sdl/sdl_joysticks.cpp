@@ -54,41 +54,32 @@ class SdlDevice : public JoystickDevice {
   SdlDevice(SDL_Joystick* js, std::shared_ptr<Subsystem> subsystem)
       : js_(js), subsystem_(std::move(subsystem)) {
     subsystem_->held.insert(SDL_JoystickInstanceID(js));
+    JoystickInfo info;
     // SDL names devices in UTF-8; the registry and the windows hold Windows-1252.
-    name_ = Utf8ToCp1252(SDL_JoystickName(js) ? SDL_JoystickName(js) : "");
+    info.name = Utf8ToCp1252(SDL_JoystickName(js) ? SDL_JoystickName(js) : "");
     vendorNumber_ = SDL_JoystickGetVendor(js);
     productNumber_ = SDL_JoystickGetProduct(js);
-    vendor_ = Hex4(vendorNumber_);
-    product_ = Hex4(productNumber_);
+    info.vendor = Hex4(vendorNumber_);
+    info.product = Hex4(productNumber_);
     // SDL numbers axes in the order the system's driver does, which is the order RetroArch's
     // and MAME's own Linux drivers use; axes past the table share its last index.
     int axes = std::max(0, SDL_JoystickNumAxes(js));
     for (int i = 0; i < axes; ++i) {
-      axisIndexes_.push_back(std::min(i, 11));
+      info.axisIndexes.push_back(std::min(i, 11));
       // A trigger rests at one end of its range; read it as a half axis that rests at 0, so
       // pulling it is a push in the positive direction and letting go is a release.
       Sint16 initial = 0;
       halfAxis_.push_back(SDL_JoystickGetAxisInitialState(js, i, &initial) &&
                           initial <= kAxisPushedNegative);
     }
-    buttons_ = std::min(std::max(0, SDL_JoystickNumButtons(js)), kMaxButtons);
-    hats_ = std::max(0, SDL_JoystickNumHats(js));
-    state_.axes.assign(axisIndexes_.size(), 0);
-    state_.buttons.assign(static_cast<size_t>(buttons_), 0);
-    state_.hats.assign(static_cast<size_t>(std::min(hats_, kMaxHats)), kHatCentred);
+    info.buttons = std::min(std::max(0, SDL_JoystickNumButtons(js)), kMaxButtons);
+    info.hats = std::max(0, SDL_JoystickNumHats(js));
+    Describe(std::move(info));
   }
   ~SdlDevice() override {
     subsystem_->held.erase(SDL_JoystickInstanceID(js_));
     SDL_JoystickClose(js_);
   }
-
-  std::string Name() const override { return name_; }
-  std::string VendorId() const override { return vendor_; }
-  std::string ProductId() const override { return product_; }
-  const std::vector<int>& AxisIndexes() const override { return axisIndexes_; }
-  int ButtonCount() const override { return buttons_; }
-  int HatCount() const override { return hats_; }
-  const JoystickState& State() const override { return state_; }
 
   bool Read() override {
     // Unplugged: the list releases its controls until the pad comes back.
@@ -117,10 +108,10 @@ class SdlDevice : public JoystickDevice {
       SDL_Joystick* js = SDL_JoystickOpen(i);
       if (!js) continue;
       const char* name = SDL_JoystickName(js);
-      if (Utf8ToCp1252(name ? name : "") != name_ ||
-          SDL_JoystickNumAxes(js) != static_cast<int>(axisIndexes_.size()) ||
-          std::min(std::max(0, SDL_JoystickNumButtons(js)), kMaxButtons) != buttons_ ||
-          std::max(0, SDL_JoystickNumHats(js)) != hats_) {
+      if (Utf8ToCp1252(name ? name : "") != info_.name ||
+          SDL_JoystickNumAxes(js) != static_cast<int>(info_.axisIndexes.size()) ||
+          std::min(std::max(0, SDL_JoystickNumButtons(js)), kMaxButtons) != info_.buttons ||
+          std::max(0, SDL_JoystickNumHats(js)) != info_.hats) {
         SDL_JoystickClose(js);
         continue;
       }
@@ -135,13 +126,8 @@ class SdlDevice : public JoystickDevice {
 
   SDL_Joystick* js_;
   std::shared_ptr<Subsystem> subsystem_;  // released after the joystick is closed
-  std::string name_, vendor_, product_;
   Uint16 vendorNumber_ = 0, productNumber_ = 0;
-  std::vector<int> axisIndexes_;
   std::vector<bool> halfAxis_;
-  int buttons_ = 0;
-  int hats_ = 0;
-  JoystickState state_;
 };
 
 }  // namespace

@@ -49,18 +49,15 @@ class DirectInputDevice : public JoystickDevice {
   DirectInputDevice(IDirectInputDevice8W* device, std::shared_ptr<Context> context,
                     std::string name, std::string vendor, std::string product,
                     std::vector<AxisObject> axes, int buttons, int hats)
-      : device_(device),
-        context_(std::move(context)),
-        name_(std::move(name)),
-        vendor_(std::move(vendor)),
-        product_(std::move(product)),
-        axes_(std::move(axes)),
-        buttons_(std::min(buttons, kMaxButtons)),
-        hats_(hats) {
-    for (const AxisObject& a : axes_) axisIndexes_.push_back(a.index);
-    state_.axes.assign(axes_.size(), 0);
-    state_.buttons.assign(static_cast<size_t>(buttons_), 0);
-    state_.hats.assign(static_cast<size_t>(std::min(hats_, kMaxHats)), kHatCentred);
+      : device_(device), context_(std::move(context)), axes_(std::move(axes)) {
+    JoystickInfo info{std::move(name),
+                      std::move(vendor),
+                      std::move(product),
+                      {},
+                      std::min(buttons, kMaxButtons),
+                      hats};
+    for (const AxisObject& a : axes_) info.axisIndexes.push_back(a.index);
+    Describe(std::move(info));
   }
   ~DirectInputDevice() override {
     device_->Unacquire();
@@ -68,14 +65,6 @@ class DirectInputDevice : public JoystickDevice {
   }
   DirectInputDevice(const DirectInputDevice&) = delete;
   DirectInputDevice& operator=(const DirectInputDevice&) = delete;
-
-  std::string Name() const override { return name_; }
-  std::string VendorId() const override { return vendor_; }
-  std::string ProductId() const override { return product_; }
-  const std::vector<int>& AxisIndexes() const override { return axisIndexes_; }
-  int ButtonCount() const override { return buttons_; }
-  int HatCount() const override { return hats_; }
-  const JoystickState& State() const override { return state_; }
 
   bool Read() override {
     // Polling is for devices that need it; the others answer that it changed nothing.
@@ -142,12 +131,7 @@ class DirectInputDevice : public JoystickDevice {
 
   IDirectInputDevice8W* device_;
   std::shared_ptr<Context> context_;  // released after the device
-  std::string name_, vendor_, product_;
   std::vector<AxisObject> axes_;
-  std::vector<int> axisIndexes_;
-  int buttons_;
-  int hats_;
-  JoystickState state_;
 };
 
 // Releases a device that failed its set-up.
