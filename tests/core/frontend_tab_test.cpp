@@ -52,6 +52,16 @@ class FrontendTest : public ::testing::Test, protected testing::TabFixture {
   std::string Host(const std::string& win) { return HostPath(win); }
   BindingLabel& L(int i) { return tab_->labels[static_cast<size_t>(i)]; }
   bool Key(int label, int code) { return CaptureKey(*tab_, label, code); }
+  // The next start, and a save of what it shows: both launcher files hold the tab's keys.
+  void SaveWhatTheNextStartShows(const std::string& grl, const std::string& rl) {
+    Open(true);
+    tab_->SystemPicked(1);
+    ASSERT_TRUE(tab_->Save(true));
+    EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""),
+              tab_->RocketLauncherKeyToValue(L(0).tag));
+    EXPECT_EQ(IniFile(rl).ReadString("Pause", "Pause_Key", ""),
+              tab_->RocketLauncherKeyToValue(L(1).tag));
+  }
 
   std::string program_;
   testing::ScriptedBackend backend_;
@@ -391,14 +401,7 @@ TEST_F(FrontendTest, ALauncherSaveCutBetweenItsFilesHealsAtTheNextSave) {
     EXPECT_FALSE(tab_->Save(true));
     chmod(Host(cut).c_str(), 0644);
 
-    Open(true);  // the next start, and a save of what it shows
-    tab_->SystemPicked(1);
-    ASSERT_TRUE(tab_->Save(true));
-    int exit = L(0).tag, pause = L(1).tag;
-    EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""),
-              tab_->RocketLauncherKeyToValue(exit));
-    EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""),
-              tab_->RocketLauncherKeyToValue(pause));
+    ASSERT_NO_FATAL_FAILURE(SaveWhatTheNextStartShows(grl, rlPath));
 
     IniFile(paths_.programIni).EraseSection("RocketLauncher");
     WriteWholeFile(grl, grlFirst);
@@ -488,14 +491,8 @@ TEST_F(FrontendTest, ALauncherSaveKilledAtAnyPointHealsAtTheNextSave) {
     }
 
     ClearIniCache();
-    Open(true);
-    tab_->SystemPicked(1);
-    ASSERT_TRUE(tab_->Save(true));
+    ASSERT_NO_FATAL_FAILURE(SaveWhatTheNextStartShows(grl, rlPath));
     int exit = L(0).tag, pause = L(1).tag;
-    EXPECT_EQ(IniFile(grl).ReadString("Exit", "Exit_Emulator_Key", ""),
-              tab_->RocketLauncherKeyToValue(exit));
-    EXPECT_EQ(IniFile(rlPath).ReadString("Pause", "Pause_Key", ""),
-              tab_->RocketLauncherKeyToValue(pause));
     EXPECT_EQ(IniFile(ini).ReadInteger("RocketLauncher", kExit, 0), exit);
     EXPECT_EQ(IniFile(ini).ReadInteger("RocketLauncher", kPause, 0), pause);
 
