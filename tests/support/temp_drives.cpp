@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "common/ini_file.h"
@@ -70,19 +68,6 @@ std::string TempDrives::InstallProgram(char letter, const std::string& folder,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   WriteHostFile(settings + "/Stickwell.ini", iniText);
   return std::string(1, static_cast<char>(std::toupper(letter))) + ":\\" + folder + "\\Stickwell.exe";
-}
-
-void TempDrives::WriteHostFile(const std::string& hostPath, const std::string& bytes) {
-  fs::create_directories(fs::path(hostPath).parent_path());
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string TempDrives::ReadHostFile(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace stickwell::testing
