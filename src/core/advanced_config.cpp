@@ -8,11 +8,8 @@ namespace stickwell {
 AdvancedConfig::AdvancedConfig(CaptureHost& host, HookBridge& hook, MessageBoxes& boxes,
                                const int& clearKey, BindingConverter keyConverter,
                                BindingConverter joyConverter)
-    : host_(host),
-      hook_(hook),
-      boxes_(boxes),
+    : CaptureWindow(host, hook, boxes),
       clearKey_(clearKey),
-      labelCapture_(host, clearKey),
       keyConverter_(std::move(keyConverter)),
       joyConverter_(std::move(joyConverter)) {}
 
@@ -26,7 +23,7 @@ void AdvancedConfig::DoubleClick() {
     return;
   }
   if (selectedRow < 0 || selectedRow >= static_cast<int>(rows.size())) return;
-  labelCapture_.Open(route_);
+  OpenCapture(clearKey_);
   captureRow = selectedRow;
   Changed();
 }
@@ -66,7 +63,7 @@ void AdvancedConfig::Accept(int code) {
   EndRowCapture();
 }
 
-bool AdvancedConfig::RowKeyCaptured(int code) {
+bool AdvancedConfig::KeyCaptured(int code) {
   if (captureRow < 0 || captureRow >= static_cast<int>(rows.size())) return false;
   if (code == clearKey_) code = 0;
   // No key empties an analog-only row, the clear key neither: "RAZ" does.
@@ -79,7 +76,7 @@ bool AdvancedConfig::RowKeyCaptured(int code) {
   return true;
 }
 
-bool AdvancedConfig::RowJoystickCaptured(const JoystickEvent& event) {
+bool AdvancedConfig::JoystickCaptured(const JoystickEvent& event) {
   if (captureRow < 0 || captureRow >= static_cast<int>(rows.size())) return false;
   if (!host_.Polling() || !event.released) return false;
   JoystickControl control = event.control;
@@ -97,17 +94,10 @@ bool AdvancedConfig::RowJoystickCaptured(const JoystickEvent& event) {
   return true;
 }
 
-CaptureHandlers AdvancedConfig::Handlers(CaptureController& route) {
-  route_ = &route;
-  return {[this](int code) { return RowKeyCaptured(code); },
-          [this](const JoystickEvent& e) { return RowJoystickCaptured(e); },
-          [this] { return Capturing(); }};
-}
-
 bool RunAdvancedConfig(CaptureController& capture, AdvancedConfig& model,
                        const std::function<bool()>& showModal) {
   capture.StopBindingCapture();
-  CaptureHandlerScope route(capture, model.Handlers(capture));
+  CaptureTargetScope route(capture, model);
   // Runs before the route goes back: a row left under capture would keep the dialog's timer.
   struct EndCapture {
     AdvancedConfig& model;

@@ -26,9 +26,10 @@ struct AdvancedRow {
 // A target's check of a captured code: its text for it; a code it changes is refused.
 using BindingConverter = std::function<std::string(int& code)>;
 
-class AdvancedConfig {
+// Installed on the capture route while the dialog is open.
+class AdvancedConfig : public CaptureWindow {
  public:
-  // host: the dialog's own status bar and joystick timer; hook: muted while a box may be up.
+  // host: the dialog's own status bar and joystick timer.
   AdvancedConfig(CaptureHost& host, HookBridge& hook, MessageBoxes& boxes, const int& clearKey,
                  BindingConverter keyConverter, BindingConverter joyConverter);
 
@@ -37,21 +38,17 @@ class AdvancedConfig {
   // Starts the capture of the selected row, or cancels it when that row is under capture.
   void DoubleClick();
   // What the capture route delivers while a row is under capture; true when it was taken.
-  bool RowKeyCaptured(int code);
-  bool RowJoystickCaptured(const JoystickEvent& event);
+  bool KeyCaptured(int code) override;
+  bool JoystickCaptured(const JoystickEvent& event) override;
+  bool CapturingOwn() const override { return Capturing(); }
   void EndRowCapture();
   // Clears every binding; the owner stores such rows as unbound.
   void Raz();
   bool Capturing() const { return captureRow >= 0; }
-  // The handlers the owner installs on route while the dialog is open; each row's capture then
-  // starts a new capture there.
-  CaptureHandlers Handlers(CaptureController& route);
 
   std::vector<AdvancedRow> rows;
   int selectedRow = -1;
   int captureRow = -1;  // -1 when idle
-  // The window repaints on this.
-  std::function<void()> changed;
 
  private:
   // A converter may show a message box: no joystick polls and no hook keys meanwhile, so
@@ -59,23 +56,15 @@ class AdvancedConfig {
   bool Check(const BindingConverter& converter, int code);
   void NotAnalog();
   void Accept(int code);
-  void Changed() {
-    if (changed) changed();
-  }
 
-  CaptureHost& host_;
-  HookBridge& hook_;
-  MessageBoxes& boxes_;
-  CaptureController* route_ = nullptr;
   const int& clearKey_;
-  LabelCapture labelCapture_;
   BindingConverter keyConverter_;
   BindingConverter joyConverter_;
 };
 
 // The owner sequence: ends the capture in progress, takes the capture route over (through
-// CaptureHandlerScope with key/joystick/capturing of the model), runs showModal, and always
-// gives the route back (also on exception). True after OK.
+// CaptureTargetScope), runs showModal, and always gives the route back (also on exception).
+// True after OK.
 bool RunAdvancedConfig(CaptureController& capture, AdvancedConfig& model,
                        const std::function<bool()>& showModal);
 

@@ -4,8 +4,8 @@
 
 namespace stickwell {
 
-void LabelCapture::Open(CaptureController* route) {
-  host_.SetStatusText("Presser \"" + InputDisplayName(clearKey_) +
+void LabelCapture::Open(int clearKey, CaptureController* route) {
+  host_.SetStatusText("Presser \"" + InputDisplayName(clearKey) +
                       "\" pour supprimer l'affectation");
   host_.SetPolling(true);
   if (route) route->NewCapture();
@@ -16,33 +16,33 @@ void LabelCapture::Close() {
   host_.SetPolling(false);
 }
 
-void CaptureController::StartBindingCapture(TargetTab& tab, int label) {
-  if (tab_ && label_ >= 0 && label_ < static_cast<int>(tab_->labels.size())) {
-    labelCapture_.PutBack(tab_->labels[static_cast<size_t>(label_)]);
-    if (tab_ != &tab && tab_->changed) tab_->changed();
+void CaptureController::StartBindingCapture(LabelTarget& tab, int label) {
+  if (tab_ && label_ >= 0 && label_ < static_cast<int>(tab_->CaptureLabels().size())) {
+    labelCapture_.PutBack(tab_->CaptureLabels()[static_cast<size_t>(label_)]);
+    if (tab_ != &tab) tab_->LabelsChanged();
   }
   if (tab_ == &tab && label_ == label) {
     StopBindingCapture();
     return;
   }
-  labelCapture_.Open(this);
+  labelCapture_.Open(clearKey_, this);
   tab_ = &tab;
   label_ = label;
-  labelCapture_.Mark(tab.labels[static_cast<size_t>(label)]);
-  if (tab.changed) tab.changed();
+  labelCapture_.Mark(tab.CaptureLabels()[static_cast<size_t>(label)]);
+  tab.LabelsChanged();
 }
 
 void CaptureController::StopBindingCapture() {
-  TargetTab* tab = tab_;
-  if (tab && label_ >= 0 && label_ < static_cast<int>(tab->labels.size()))
-    labelCapture_.PutBack(tab->labels[static_cast<size_t>(label_)]);
+  LabelTarget* tab = tab_;
+  if (tab && label_ >= 0 && label_ < static_cast<int>(tab->CaptureLabels().size()))
+    labelCapture_.PutBack(tab->CaptureLabels()[static_cast<size_t>(label_)]);
   labelCapture_.Close();
   tab_ = nullptr;
   label_ = -1;
-  if (tab && tab->changed) tab->changed();
+  if (tab) tab->LabelsChanged();
 }
 
-bool CaptureController::HookKeyDown(int code) {
+bool CaptureController::KeyDown(int code) {
   std::uint8_t& k = keys_[static_cast<std::uint16_t>(code)];
   if (!CaptureOpen()) {
     k |= kHeldOutsideCapture;
@@ -55,27 +55,26 @@ bool CaptureController::HookKeyDown(int code) {
   return true;
 }
 
-bool CaptureController::HookKeyUp(int code) {
+bool CaptureController::KeyUp(int code) {
   std::uint8_t& k = keys_[static_cast<std::uint16_t>(code)];
   k &= static_cast<std::uint8_t>(~kHeldOutsideCapture);
   if (!CaptureOpen()) return false;
   bool pressed = k & kPressedDuringCapture;
   k &= static_cast<std::uint8_t>(~kPressedDuringCapture);
-  if (pressed && handlers_.key) {
-    std::function<bool(int)> handler = handlers_.key;  // the handler may replace the route
-    handler(code);
+  if (pressed && target_) {
+    target_->KeyCaptured(code);
     return true;
   }
   return false;
 }
 
-bool CaptureController::WouldHandleKey(int code, bool pressed) const {
+bool CaptureController::WouldTakeKey(int code, bool pressed) {
   if (!CaptureOpen()) return false;
   if (pressed) return true;
-  return (keys_[static_cast<std::uint16_t>(code)] & kPressedDuringCapture) && handlers_.key;
+  return (keys_[static_cast<std::uint16_t>(code)] & kPressedDuringCapture) && target_;
 }
 
-bool CaptureController::DeliverJoystick(const JoystickEvent& event) {
+bool CaptureController::Joystick(const JoystickEvent& event) {
   const int code = PackJoystickCode(event.control);
   if (!event.released) {
     // Presses repeat at every poll: only the first one of a hold starts it.
@@ -84,19 +83,13 @@ bool CaptureController::DeliverJoystick(const JoystickEvent& event) {
     joyHeld_.erase(code);
     if (joyPressedInCapture_.erase(code) == 0) return false;
   }
-  if (!handlers_.joystick) return false;
-  std::function<bool(const JoystickEvent&)> handler = handlers_.joystick;
-  return handler(event);
+  return target_ && target_->JoystickCaptured(event);
 }
 
-CaptureHandlers TabCaptureHandlers(TargetTab& tab) {
-  return {[&tab](int code) { return tab.KeyCaptured(code); },
-          [&tab](const JoystickEvent& e) { return tab.JoystickCaptured(e); }, nullptr};
-}
-
-CaptureHandlers CaptureController::SetHandlers(CaptureHandlers handlers) {
-  std::swap(handlers, handlers_);
-  return handlers;
+CaptureTarget* CaptureController::SetTarget(CaptureTarget* target) {
+  std::swap(target, target_);
+  if (target_) target_->Installed(*this);
+  return target;
 }
 
 CapturePause::CapturePause(CaptureHost& host, HookBridge& hook)

@@ -362,7 +362,7 @@ bool RetroArchTab::JoystickCaptured(const JoystickEvent& event) {
   int code = PackJoystickCode(event.control);
   // A control of another player's joystick is no mistake worth a message: it is ignored.
   if (!JoystickAllowedForPlayer(code)) return false;
-  return RunCapture(code);
+  return KeyCaptured(code);
 }
 
 void RetroArchTab::Accepted(int label, int) {

@@ -8,7 +8,6 @@
 #include "common/text.h"
 #include "common/winpath.h"
 #include "core/advanced_config.h"
-#include "core/capture.h"
 
 namespace stickwell {
 
@@ -189,7 +188,7 @@ bool TargetTab::Refused(int in, int out, bool) const {
   return in != 0 && out == 0;
 }
 
-bool TargetTab::RunCapture(int code) {
+bool TargetTab::KeyCaptured(int code) {
   int label = CaptureLabel();
   if (label < 0) return false;
   bool joystick = IsJoystickCode(code);
@@ -205,13 +204,9 @@ bool TargetTab::RunCapture(int code) {
   return true;
 }
 
-bool TargetTab::KeyCaptured(int code) {
-  return RunCapture(code);
-}
-
 bool TargetTab::JoystickCaptured(const JoystickEvent& event) {
   if (!AcceptsJoysticks() || !ctx_.capture.host().Polling() || !event.released) return false;
-  return RunCapture(PackJoystickCode(event.control));
+  return KeyCaptured(PackJoystickCode(event.control));
 }
 
 }  // namespace stickwell

@@ -11,30 +11,17 @@
 #include "common/key_name_table.h"
 #include "common/message_boxes.h"
 #include "common/program_settings.h"
+#include "core/binding_label.h"
+#include "core/capture.h"
 #include "core/live_objects.h"
 #include "core/target_profile.h"
 
 namespace stickwell {
 
-class CaptureController;
 class HookBridge;
 class JoystickList;
 struct JoystickEvent;
 struct AdvancedRow;
-
-enum class LabelColor { ButtonFace, Lime, Yellow };
-
-struct BindingLabel {
-  LabelRect rect;
-  std::string functionName;  // with the player number put in
-  int player = 0;            // 0-based
-  int tag = 0;               // InputCode of the binding
-  std::string caption;
-  std::string hint;
-  LabelColor color = LabelColor::ButtonFace;
-  bool visible = false;
-  bool pending = false;  // a wizard label not captured yet: grey italic
-};
 
 // A binding as the target holds it: its InputCode and the target's own text for it.
 struct Binding {
@@ -66,10 +53,10 @@ struct TabContext {
   JoystickList& joysticks;
 };
 
-class TargetTab {
+class TargetTab : public LabelTarget {
  public:
   TargetTab(TabContext& context, std::string targetName);
-  virtual ~TargetTab() = default;
+  ~TargetTab() override = default;
   TargetTab(const TargetTab&) = delete;
   TargetTab& operator=(const TargetTab&) = delete;
 
@@ -83,9 +70,13 @@ class TargetTab {
   virtual bool Save(bool takeLabels) = 0;
   virtual bool CanSave() const = 0;
 
-  // The capture handlers the window installs while the tab is active.
-  virtual bool KeyCaptured(int code);
-  virtual bool JoystickCaptured(const JoystickEvent& event);
+  // The window installs the active tab on the capture route. A captured code (a key's, or a
+  // joystick control's packed) goes through the target's conversion, and the label under
+  // capture takes it; a refusal keeps the capture open.
+  bool KeyCaptured(int code) final;
+  bool JoystickCaptured(const JoystickEvent& event) override;
+  std::vector<BindingLabel>& CaptureLabels() final { return labels; }
+  void LabelsChanged() final { Changed(); }
 
   // The advanced list of functions without a label, for the targets that have one.
   virtual bool AdvancedAvailable() const { return false; }
@@ -148,7 +139,6 @@ class TargetTab {
   void AcceptCapture(int label, int code, const std::string& targetText);
   // The label under capture when it belongs to this tab, else -1.
   int CaptureLabel() const;
-  bool RunCapture(int code);
   void Changed() {
     if (changed) changed();
   }

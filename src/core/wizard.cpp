@@ -124,9 +124,7 @@ bool Unchanged(const BindingConverter& check, int& code) {
 WizardModel::WizardModel(CaptureHost& host, HookBridge& hook, MessageBoxes& boxes,
                          WizardChecks checks, WizardPages pages, int nbPlayers, bool remap,
                          int clearKey)
-    : host_(host),
-      hook_(hook),
-      boxes_(boxes),
+    : CaptureWindow(host, hook, boxes),
       checks_(std::move(checks)),
       pages_(std::move(pages)),
       nbPlayers_(nbPlayers),
@@ -227,7 +225,7 @@ void WizardModel::StartCapture(int label) {
       return;
     }
   }
-  labelCapture_.Open(route_);
+  OpenCapture(clearKey_);
   captureLabel_ = label;
   labelCapture_.Mark(p->labels[static_cast<size_t>(label)]);
   Changed();
@@ -249,13 +247,6 @@ bool WizardModel::KeyCaptured(int code) {
 bool WizardModel::JoystickCaptured(const JoystickEvent& event) {
   if (shown_ != Shown::Picture || !remap_ || !host_.Polling() || !event.released) return false;
   return Captured(PackJoystickCode(event.control), true);
-}
-
-CaptureHandlers WizardModel::Handlers(CaptureController& route) {
-  route_ = &route;
-  return {[this](int code) { return KeyCaptured(code); },
-          [this](const JoystickEvent& e) { return JoystickCaptured(e); },
-          [this] { return captureLabel_ >= 0; }};
 }
 
 bool WizardModel::Check(int& code, bool joystick, const BindingLabel& label) {

@@ -64,8 +64,9 @@ struct WizardChecks {
 };
 
 // The wizard's walk: which page shows, the page sequence and the history, the label under
-// capture, and the capture rules. The window draws it and forwards clicks, keys and ticks.
-class WizardModel {
+// capture, and the capture rules. The window draws it and forwards clicks and ticks; it is
+// installed on the capture route while the wizard is open.
+class WizardModel : public CaptureWindow {
  public:
   enum class Shown { Control, Config, Picture };
 
@@ -83,11 +84,9 @@ class WizardModel {
   void StartCapture(int label);
   void StopCapture();
   // What the capture route delivers; true when a binding was set.
-  bool KeyCaptured(int code);
-  bool JoystickCaptured(const JoystickEvent& event);
-  // The handlers the owner installs on route while the wizard is open; each label's capture
-  // then starts a new capture there.
-  CaptureHandlers Handlers(CaptureController& route);
+  bool KeyCaptured(int code) override;
+  bool JoystickCaptured(const JoystickEvent& event) override;
+  bool CapturingOwn() const override { return captureLabel_ >= 0; }
 
   // The choices, as the radio buttons hold them.
   WizardControl control = WizardControl::Borne;
@@ -106,8 +105,6 @@ class WizardModel {
   int clearKey() const { return clearKey_; }
   WizardPages& pages() { return pages_; }
   const WizardPages& pages() const { return pages_; }
-  // The window redraws on this.
-  std::function<void()> changed;
 
  private:
   // A history entry: a choice page, or a picture page by name.
@@ -122,14 +119,7 @@ class WizardModel {
   bool Captured(int code, bool joystick);
   // The checks of the shown page; false when the capture is refused. May change code.
   bool Check(int& code, bool joystick, const BindingLabel& label);
-  void Changed() {
-    if (changed) changed();
-  }
 
-  CaptureHost& host_;
-  HookBridge& hook_;
-  MessageBoxes& boxes_;
-  CaptureController* route_ = nullptr;
   WizardChecks checks_;
   WizardPages pages_;
   int nbPlayers_;
@@ -142,7 +132,6 @@ class WizardModel {
   int position_ = 0;
   int nextLabel_ = 0;
   int captureLabel_ = -1;
-  LabelCapture labelCapture_{host_, clearKey_};
   bool finishing_ = false;
 };
 

@@ -146,7 +146,7 @@ TEST_F(AdvancedConfigTest, KeysGoThroughTheKeyConverter) {
     model_.rows[0].code = 65;
     keyConverted_.clear();
     StartCapture(0);
-    EXPECT_EQ(model_.RowKeyCaptured(c.key), c.accepted);
+    EXPECT_EQ(model_.KeyCaptured(c.key), c.accepted);
     EXPECT_EQ(keyConverted_, std::vector<int>{c.converted});
     if (c.accepted) {
       EXPECT_FALSE(model_.Capturing());
@@ -169,10 +169,10 @@ TEST_F(AdvancedConfigTest, AnAnalogOnlyRowTakesOnlyAWholeAxis) {
   StartCapture(1);
   // Keys (the clear key too) and joystick controls that are not axes are refused with the
   // message; the capture goes on.
-  EXPECT_FALSE(model_.RowKeyCaptured(66));
-  EXPECT_FALSE(model_.RowKeyCaptured(kEsc));
-  EXPECT_FALSE(model_.RowJoystickCaptured(Released(0, kButton, 3, 0)));
-  EXPECT_FALSE(model_.RowJoystickCaptured(Released(1, kHat, 2, 0)));
+  EXPECT_FALSE(model_.KeyCaptured(66));
+  EXPECT_FALSE(model_.KeyCaptured(kEsc));
+  EXPECT_FALSE(model_.JoystickCaptured(Released(0, kButton, 3, 0)));
+  EXPECT_FALSE(model_.JoystickCaptured(Released(1, kHat, 2, 0)));
   const std::string notAnalog = Ansi("Cette touche doit être analogique");
   EXPECT_EQ(boxes_.Texts(), std::vector<std::string>(4, notAnalog));
   for (const auto& shown : boxes_.shown) {
@@ -185,7 +185,7 @@ TEST_F(AdvancedConfigTest, AnAnalogOnlyRowTakesOnlyAWholeAxis) {
   EXPECT_TRUE(joyConverted_.empty());
 
   // A stick pushed down (the negative direction of Y) binds the whole Y axis.
-  EXPECT_TRUE(model_.RowJoystickCaptured(Released(1, kAxis, 1, 1)));
+  EXPECT_TRUE(model_.JoystickCaptured(Released(1, kAxis, 1, 1)));
   const int whole = Joy(1, kAxis, 2, 1);
   EXPECT_EQ(joyConverted_, std::vector<int>{whole});
   EXPECT_EQ(model_.rows[1].code, whole);
@@ -208,7 +208,7 @@ TEST_F(AdvancedConfigTest, OtherRowsKeepTheDirectionOfTheEvent) {
     SCOPED_TRACE(c.name);
     joyConverted_.clear();
     StartCapture(2);
-    EXPECT_TRUE(model_.RowJoystickCaptured(c.event));
+    EXPECT_TRUE(model_.JoystickCaptured(c.event));
     EXPECT_EQ(joyConverted_, std::vector<int>{c.code});
     EXPECT_EQ(model_.rows[2].code, c.code);
     EXPECT_EQ(InputDisplayName(model_.rows[2].code), c.name);
@@ -219,14 +219,14 @@ TEST_F(AdvancedConfigTest, OtherRowsKeepTheDirectionOfTheEvent) {
 }
 
 TEST_F(AdvancedConfigTest, JoystickEventsCountOnlyOnAReleaseWhileTheTimerRuns) {
-  EXPECT_FALSE(model_.RowJoystickCaptured(Released(0, kButton, 1, 0)));  // no capture
+  EXPECT_FALSE(model_.JoystickCaptured(Released(0, kButton, 1, 0)));  // no capture
   StartCapture(0);
-  EXPECT_FALSE(model_.RowJoystickCaptured(MakeEvent(0, kButton, 1, 0, kPress)));
+  EXPECT_FALSE(model_.JoystickCaptured(MakeEvent(0, kButton, 1, 0, kPress)));
   dialogHost_.polling = false;
-  EXPECT_FALSE(model_.RowJoystickCaptured(Released(0, kButton, 1, 0)));
+  EXPECT_FALSE(model_.JoystickCaptured(Released(0, kButton, 1, 0)));
   dialogHost_.polling = true;
   // A diagonal the converter refuses: its message, and the capture goes on.
-  EXPECT_FALSE(model_.RowJoystickCaptured(Released(0, kHat, 1, 0)));
+  EXPECT_FALSE(model_.JoystickCaptured(Released(0, kHat, 1, 0)));
   EXPECT_EQ(joyConverted_, std::vector<int>{Joy(0, kHat, 0, 1)});
   EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"refused"});
   ExpectStillCapturing(0, 65);
@@ -245,45 +245,42 @@ TEST_F(AdvancedConfigTest, RazClearsEveryBinding) {
   EXPECT_TRUE(model_.rows[1].analogOnly);
 }
 
-// The tab's handlers the owner sequence has to put back.
-struct TabRoute {
+// The tab the owner sequence has to put back on the route.
+struct TabRoute : CaptureTarget {
   std::vector<int> keys;
   int joysticks = 0;
-  CaptureHandlers Handlers() {
-    return {[this](int code) {
-              keys.push_back(code);
-              return true;
-            },
-            [this](const JoystickEvent&) {
-              ++joysticks;
-              return true;
-            },
-            nullptr};
+  bool KeyCaptured(int code) override {
+    keys.push_back(code);
+    return true;
+  }
+  bool JoystickCaptured(const JoystickEvent&) override {
+    ++joysticks;
+    return true;
   }
 };
 
 TEST_F(AdvancedConfigTest, KeysAndJoysticksReachTheDialogWhileItCaptures) {
   TabRoute tab;
-  capture_.SetHandlers(tab.Handlers());
+  capture_.SetTarget(&tab);
   bool ok = RunAdvancedConfig(capture_, model_, [&] {
     // Idle: keys go on to the focused window.
     EXPECT_FALSE(capture_.CaptureOpen());
-    EXPECT_FALSE(capture_.HookKeyDown(66));
-    EXPECT_FALSE(capture_.HookKeyUp(66));
+    EXPECT_FALSE(capture_.KeyDown(66));
+    EXPECT_FALSE(capture_.KeyUp(66));
     StartCapture(0);
     EXPECT_TRUE(capture_.CaptureOpen());
-    EXPECT_TRUE(capture_.HookKeyDown(67));
-    EXPECT_TRUE(capture_.HookKeyUp(67));
+    EXPECT_TRUE(capture_.KeyDown(67));
+    EXPECT_TRUE(capture_.KeyUp(67));
     EXPECT_EQ(model_.rows[0].code, 67);
     StartCapture(2);
-    capture_.DeliverJoystick(MakeEvent(0, kButton, 2, 0, kPress));
-    capture_.DeliverJoystick(Released(0, kButton, 2, 0));
+    capture_.Joystick(MakeEvent(0, kButton, 2, 0, kPress));
+    capture_.Joystick(Released(0, kButton, 2, 0));
     EXPECT_EQ(model_.rows[2].code, Joy(0, kButton, 0, 2));
     // A control held while the capture moves to another row binds nothing there.
     StartCapture(1);
-    capture_.DeliverJoystick(MakeEvent(0, kButton, 3, 0, kPress));
+    capture_.Joystick(MakeEvent(0, kButton, 3, 0, kPress));
     StartCapture(0);
-    capture_.DeliverJoystick(Released(0, kButton, 3, 0));
+    capture_.Joystick(Released(0, kButton, 3, 0));
     ExpectStillCapturing(0, 67);
     return true;
   });
@@ -297,7 +294,7 @@ TEST_F(AdvancedConfigTest, TheOwnerSequenceAlwaysGivesTheRouteBack) {
   for (End end : {End::Ok, End::Cancel, End::Throw}) {
     SCOPED_TRACE(static_cast<int>(end));
     TabRoute tab;
-    capture_.SetHandlers(tab.Handlers());
+    capture_.SetTarget(&tab);
     mainHost_.polling = true;  // a label under capture in the main window
     mainHost_.status = "Presser";
     bool ranModal = false;
@@ -317,12 +314,12 @@ TEST_F(AdvancedConfigTest, TheOwnerSequenceAlwaysGivesTheRouteBack) {
     EXPECT_TRUE(ranModal);
     EXPECT_FALSE(model_.Capturing());
     EXPECT_FALSE(dialogHost_.polling);
-    // The tab's handlers are back: keys and joysticks reach it, the dialog sees nothing.
-    ASSERT_TRUE(capture_.handlers().key);
-    EXPECT_FALSE(capture_.handlers().capturing);
-    capture_.handlers().key(66);
-    capture_.DeliverJoystick(MakeEvent(0, kButton, 1, 0, kPress));
-    capture_.DeliverJoystick(Released(0, kButton, 1, 0));
+    // The tab is back: keys and joysticks reach it, the dialog sees nothing.
+    ASSERT_EQ(capture_.target(), &tab);
+    EXPECT_FALSE(capture_.CaptureOpen());
+    capture_.target()->KeyCaptured(66);
+    capture_.Joystick(MakeEvent(0, kButton, 1, 0, kPress));
+    capture_.Joystick(Released(0, kButton, 1, 0));
     EXPECT_EQ(tab.keys, std::vector<int>{66});
     EXPECT_EQ(tab.joysticks, 2);
     EXPECT_TRUE(keyConverted_.empty());

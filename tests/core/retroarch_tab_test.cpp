@@ -921,7 +921,7 @@ TEST_F(RetroArchTabTest, AHotKeyOnAPadIsReadOnPlayerOnesPad) {
     for (size_t i = 0; i < model.rows.size(); ++i)
       if (model.rows[i].key == key) model.SelectRow(static_cast<int>(i));
     model.DoubleClick();
-    bool taken = model.RowJoystickCaptured(e);
+    bool taken = model.JoystickCaptured(e);
     model.EndRowCapture();
     tab_->StoreAdvancedRows(model.rows);
     return taken;

@@ -95,8 +95,8 @@ class TabTest : public ::testing::Test, protected testing::TabFixture {
   BindingLabel& L(int i) { return tab_->labels[static_cast<size_t>(i)]; }
   // A key pressed and released through the hook while the tab's handler is installed.
   bool PressKey(int code) {
-    capture_.HookKeyDown(code);
-    return capture_.HookKeyUp(code);
+    capture_.KeyDown(code);
+    return capture_.KeyUp(code);
   }
 
   std::string host_;
@@ -181,7 +181,7 @@ TEST_F(TabTest, NoButtonsAndFailures) {
 
 TEST_F(TabTest, CaptureStartsMovesAndCancels) {
   tab_->FillSystemList();
-  capture_.SetHandlers(TabCaptureHandlers(*tab_));
+  capture_.SetTarget(tab_.get());
   capture_.StartBindingCapture(*tab_, 0);
   EXPECT_EQ(L(0).color, LabelColor::Lime);
   EXPECT_TRUE(captureHost_.polling);
@@ -199,10 +199,10 @@ TEST_F(TabTest, CaptureStartsMovesAndCancels) {
 
 TEST_F(TabTest, KeysAreCapturedOnReleaseAndRefusalsKeepTheCaptureOpen) {
   tab_->FillSystemList();
-  capture_.SetHandlers(TabCaptureHandlers(*tab_));
+  capture_.SetTarget(tab_.get());
   capture_.StartBindingCapture(*tab_, 1);
-  EXPECT_TRUE(capture_.HookKeyDown(9));  // handled: kept from the focused program
-  EXPECT_TRUE(capture_.HookKeyUp(9));
+  EXPECT_TRUE(capture_.KeyDown(9));  // handled: kept from the focused program
+  EXPECT_TRUE(capture_.KeyUp(9));
   EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{"refused"}));
   EXPECT_FALSE(tab_->pollingDuringConversion);  // timer stopped and hook muted meanwhile
   EXPECT_FALSE(tab_->hookDuringConversion);
@@ -223,17 +223,22 @@ TEST_F(TabTest, KeysAreCapturedOnReleaseAndRefusalsKeepTheCaptureOpen) {
 
 TEST_F(TabTest, AKeyHeldBeforeTheCaptureIsNotCaptured) {
   tab_->FillSystemList();
-  int captured = 0;
-  capture_.SetHandlers({[&](int c) {
-                          ++captured;
-                          return tab_->KeyCaptured(c);
-                        },
-                        nullptr, nullptr});
-  EXPECT_FALSE(capture_.HookKeyDown(70));  // held before the capture opens
+  struct Counting : CaptureTarget {
+    explicit Counting(TargetTab& t) : tab(t) {}
+    bool KeyCaptured(int c) override {
+      ++captured;
+      return tab.KeyCaptured(c);
+    }
+    bool JoystickCaptured(const JoystickEvent&) override { return false; }
+    TargetTab& tab;
+    int captured = 0;
+  } counting(*tab_);
+  capture_.SetTarget(&counting);
+  EXPECT_FALSE(capture_.KeyDown(70));  // held before the capture opens
   capture_.StartBindingCapture(*tab_, 0);
-  EXPECT_TRUE(capture_.HookKeyDown(70));  // its repeats during the capture are kept back
-  EXPECT_FALSE(capture_.HookKeyUp(70));   // its release reaches the focused program
-  EXPECT_EQ(captured, 0);
+  EXPECT_TRUE(capture_.KeyDown(70));  // its repeats during the capture are kept back
+  EXPECT_FALSE(capture_.KeyUp(70));   // its release reaches the focused program
+  EXPECT_EQ(counting.captured, 0);
   EXPECT_TRUE(capture_.CaptureOpen());
   EXPECT_TRUE(PressKey(70));  // pressed again during the capture: captured
   EXPECT_EQ(L(0).tag, 70);
@@ -241,7 +246,7 @@ TEST_F(TabTest, AKeyHeldBeforeTheCaptureIsNotCaptured) {
 
 TEST_F(TabTest, TheHooksQuickAnswerIsTheAnswerOfTheHandlers) {
   tab_->FillSystemList();
-  capture_.SetHandlers(TabCaptureHandlers(*tab_));
+  capture_.SetTarget(tab_.get());
   struct Step {
     int code;
     bool pressed;
@@ -254,8 +259,8 @@ TEST_F(TabTest, TheHooksQuickAnswerIsTheAnswerOfTheHandlers) {
   };
   for (const Step& s : steps) {
     if (s.startCaptureBefore) capture_.StartBindingCapture(*tab_, 0);
-    bool quick = capture_.WouldHandleKey(s.code, s.pressed);
-    bool real = s.pressed ? capture_.HookKeyDown(s.code) : capture_.HookKeyUp(s.code);
+    bool quick = capture_.WouldTakeKey(s.code, s.pressed);
+    bool real = s.pressed ? capture_.KeyDown(s.code) : capture_.KeyUp(s.code);
     EXPECT_EQ(quick, real) << s.code << (s.pressed ? " down" : " up");
   }
   EXPECT_EQ(L(0).tag, 72);
@@ -267,7 +272,7 @@ TEST_F(TabTest, ClearKeyEmptiesAndCollisionsFollow) {
   tab_->FillSystemList();
   EXPECT_EQ(L(0).color, LabelColor::Yellow);
   EXPECT_EQ(L(1).color, LabelColor::Yellow);
-  capture_.SetHandlers(TabCaptureHandlers(*tab_));
+  capture_.SetTarget(tab_.get());
   capture_.StartBindingCapture(*tab_, 1);
   EXPECT_TRUE(PressKey(27));             // the clear key
   EXPECT_EQ(tab_->converted.back(), 0);  // the conversion still runs, on 0
@@ -304,19 +309,19 @@ TEST_F(TabTest, JoysticksOnReleaseWhileTheTimerRuns) {
 // moves to another label binds nothing there when it is let go.
 TEST_F(TabTest, AJoystickReleaseBindsOnlyWhatWasPressedDuringTheSameCapture) {
   tab_->FillSystemList();
-  capture_.SetHandlers(TabCaptureHandlers(*tab_));
+  capture_.SetTarget(tab_.get());
   const JoystickEvent press = testing::MakeEvent(0, testing::kButton, 2, 0, testing::kPress);
   const JoystickEvent release = testing::Released(0, testing::kButton, 2, 0);
   capture_.StartBindingCapture(*tab_, 0);
-  capture_.DeliverJoystick(press);
+  capture_.Joystick(press);
   capture_.StartBindingCapture(*tab_, 1);
-  capture_.DeliverJoystick(press);  // repeats of the same hold
-  EXPECT_FALSE(capture_.DeliverJoystick(release));
+  capture_.Joystick(press);  // repeats of the same hold
+  EXPECT_FALSE(capture_.Joystick(release));
   EXPECT_EQ(L(1).tag, 0);
   EXPECT_EQ(capture_.targetLabel(), 1);
   EXPECT_TRUE(tab_->converted.empty());
-  capture_.DeliverJoystick(press);
-  EXPECT_TRUE(capture_.DeliverJoystick(release));
+  capture_.Joystick(press);
+  EXPECT_TRUE(capture_.Joystick(release));
   EXPECT_EQ(L(1).tag, PackJoystickCode({0, JoystickControlKind::Button, 0, 2}));
   EXPECT_EQ(L(0).tag, 0);
 }

@@ -455,7 +455,7 @@ TEST_F(WizardModelTest, OneJoystickGestureBindsOneLabel) {
     testing::FakeCaptureHost mainHost;
     int clearKey = kEsc;
     CaptureController capture(mainHost, clearKey);
-    CaptureHandlerScope route(capture, model_->Handlers(capture));
+    CaptureTargetScope route(capture, *model_);
     Walk(Control::Borne, Speed::HyperRapide);
     ASSERT_TRUE(Key(kEsc));  // the clear key; the gesture goes to "Start"
     WizardPage& page = *model_->pages().Find("tabhyperspin1");
@@ -465,9 +465,7 @@ TEST_F(WizardModelTest, OneJoystickGestureBindsOneLabel) {
     testing::MemoryRegistry registry;
     JoystickList list;
     list.OpenJoysticks(backend, registry, false);
-    list.OnJoystickEvent = [&capture](const JoystickEvent& e) {
-      return capture.DeliverJoystick(e);
-    };
+    list.OnJoystickEvent = [&capture](const JoystickEvent& e) { return capture.Joystick(e); };
     for (const Poll& p : c.polls) {
       pad->next.axes = p.axes;
       pad->next.buttons = p.buttons;

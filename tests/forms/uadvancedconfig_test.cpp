@@ -202,8 +202,7 @@ TEST_F(AdvancedDialogTest, ADoubleClickedRowTakesAKeyThroughTheHook) {
   EXPECT_EQ(rows_[1].code, 'B');
   EXPECT_EQ(rows_[0].code, 0x70);
   // The route is the tab's again.
-  EXPECT_FALSE(main_->capture().handlers().capturing);
-  EXPECT_TRUE(main_->capture().handlers().key);
+  EXPECT_EQ(main_->capture().target(), &main_->frontend());
 }
 
 TEST_F(AdvancedDialogTest, TheTimerPollsThePadAndClosingEndsTheCapture) {

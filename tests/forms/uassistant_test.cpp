@@ -105,7 +105,7 @@ class WizardDialogTest : public ::testing::Test {
 TEST_F(WizardDialogTest, LooksAsDrawnAndWalksWithKeysAndAPadThenFermerWritesNothing) {
   Open();
   const auto before = Snapshot(drives_.root());
-  const CaptureHandlers& route = main_->capture().handlers();
+  const CaptureController& route = main_->capture();
   ASSERT_TRUE(Run([&](TFAssistant& d) {
     EXPECT_EQ(d.windowTitle(), "Assistant");
     EXPECT_EQ(d.size(), QSize(602, 352));
@@ -128,7 +128,7 @@ TEST_F(WizardDialogTest, LooksAsDrawnAndWalksWithKeysAndAPadThenFermerWritesNoth
     const int left = d.pnlWizard->width() + 60;
     EXPECT_NEAR(d.gbControl->x() - left, 602 - d.gbControl->x() - d.gbControl->width(), 1);
     EXPECT_FALSE(d.imgWizard->pixmap().isNull());
-    EXPECT_TRUE(route.capturing);  // the wizard holds the capture route
+    EXPECT_EQ(route.target(), &d.model());  // the wizard holds the capture route
 
     QTest::mouseClick(d.btnSuivant, Qt::LeftButton);
     EXPECT_EQ(Shown(d), d.tabConfig);
@@ -171,8 +171,7 @@ TEST_F(WizardDialogTest, LooksAsDrawnAndWalksWithKeysAndAPadThenFermerWritesNoth
     EXPECT_TRUE(d.pnlWizard->isVisible());
   }));
   EXPECT_FALSE(main_->TimerJoy->isActive());
-  EXPECT_FALSE(route.capturing);  // given back to the tab
-  EXPECT_TRUE(route.key);
+  EXPECT_EQ(route.target(), &main_->frontend());  // given back to the tab
   EXPECT_EQ(Snapshot(drives_.root()), before);
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
 }
@@ -252,7 +251,7 @@ TEST_F(WizardDialogTest, AMissingAssistantIniIsNamedAndNoWizardOpens) {
   EXPECT_FALSE(Run([](TFAssistant&) {}));
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_NE(boxes_.shown[0].text.find("Assistant.ini"), std::string::npos);
-  EXPECT_TRUE(main_->capture().handlers().key);  // the route is the tab's
+  EXPECT_EQ(main_->capture().target(), &main_->frontend());  // the route is the tab's
 }
 
 TEST_F(WizardDialogTest, APictureThatCannotBeLoadedIsNamedAndTheLabelsStay) {

@@ -67,7 +67,7 @@ TFAdvancedConfig::TFAdvancedConfig(QWidget* parent, TabContext& ctx, BindingConv
                                    BindingConverter joyConverter)
     : QDialog(parent),
       ctx_(ctx),
-      model_(*this, ctx.hook, ctx.boxes, ctx.settings.escKey, std::move(keyConverter),
+      model_(captureHost_, ctx.hook, ctx.boxes, ctx.settings.escKey, std::move(keyConverter),
              std::move(joyConverter)) {
   setObjectName(QStringLiteral("TFAdvancedConfig"));
   setWindowTitle(QStringLiteral("Configuration avancée"));
@@ -129,6 +129,7 @@ TFAdvancedConfig::TFAdvancedConfig(QWidget* parent, TabContext& ctx, BindingConv
   TimerJoy = new QTimer(this);
   TimerJoy->setInterval(200);
   connect(TimerJoy, &QTimer::timeout, this, &TFAdvancedConfig::TimerJoyTimer);
+  captureHost_.Attach(StatusPanel, TimerJoy);
 
   model_.changed = [this] { Refresh(); };
 }
@@ -152,22 +153,6 @@ void TFAdvancedConfig::Refresh() {
     SetCell(SG, i, kAnalogColumn, r.analogOnly ? QStringLiteral("1") : QStringLiteral("0"));
   }
   SG->viewport()->update();  // the lime cell follows the capture row
-}
-
-void TFAdvancedConfig::SetStatusText(const std::string& text) {
-  StatusPanel->setText(ToQString(text));
-  StatusPanel->repaint();
-}
-
-void TFAdvancedConfig::SetPolling(bool on) {
-  if (on)
-    TimerJoy->start();
-  else
-    TimerJoy->stop();
-}
-
-bool TFAdvancedConfig::Polling() const {
-  return TimerJoy->isActive();
 }
 
 void TFAdvancedConfig::SGSelectCell(int row) {

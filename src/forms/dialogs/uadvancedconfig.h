@@ -8,6 +8,7 @@
 #include "core/advanced_config.h"
 #include "core/live_objects.h"
 #include "core/target_tab.h"
+#include "forms/capture_host.h"
 
 class QLabel;
 class QPushButton;
@@ -17,7 +18,7 @@ class QTimer;
 
 namespace stickwell {
 
-class TFAdvancedConfig : public QDialog, public CaptureHost {
+class TFAdvancedConfig : public QDialog {
   Q_OBJECT
 
  public:
@@ -29,11 +30,6 @@ class TFAdvancedConfig : public QDialog, public CaptureHost {
   void Fill(const std::vector<AdvancedRow>& rows);
   // Redraws the grid from the model.
   void Refresh();
-
-  // CaptureHost: the dialog's own status bar and timer.
-  void SetStatusText(const std::string& text) override;
-  void SetPolling(bool on) override;
-  bool Polling() const override;
 
   // Closing by any way ends a capture in progress.
   void done(int result) override;
@@ -55,6 +51,7 @@ class TFAdvancedConfig : public QDialog, public CaptureHost {
 
  private:
   TabContext& ctx_;
+  WindowCaptureHost captureHost_;  // the dialog's own StatusPanel and TimerJoy
   AdvancedConfig model_;
   Counted counted_;
 };

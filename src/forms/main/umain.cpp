@@ -33,7 +33,7 @@
 namespace stickwell {
 
 TFMain::TFMain(MainEnvironment env, QWidget* parent)
-    : QMainWindow(parent), env_(std::move(env)), capture_(*this, settings_.escKey) {
+    : QMainWindow(parent), env_(std::move(env)), capture_(captureHost_, settings_.escKey) {
   FormCreate();
 }
 
@@ -50,7 +50,7 @@ void TFMain::FormCreate() {
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(600, 440);
 
-  capture_.SetHandlers({});
+  capture_.SetTarget(nullptr);
   Joysticks().OnJoystickEvent = nullptr;
   context_ = std::make_unique<TabContext>(
       TabContext{env_.paths, settings_, tables_, *env_.boxes, capture_, Hook(), Joysticks()});
@@ -129,6 +129,7 @@ void TFMain::FormCreate() {
   TimerJoy = new QTimer(this);
   TimerJoy->setInterval(20);
   connect(TimerJoy, &QTimer::timeout, this, &TFMain::TimerJoyTimer);
+  captureHost_.Attach(StatusPanel, TimerJoy);
   TimerDBMame = new QTimer(this);
   TimerDBMame->setInterval(5000);
   connect(TimerDBMame, &QTimer::timeout, this, &TFMain::TimerDBMameTimer);
@@ -203,9 +204,9 @@ void TFMain::PageControlChange() {
   capture_.StopBindingCapture();
   int i = PageControl->currentIndex();
   if (i >= 0 && i < 3) {
-    capture_.SetHandlers(TabCaptureHandlers(*tabs_[static_cast<size_t>(i)]));
+    capture_.SetTarget(tabs_[static_cast<size_t>(i)].get());
   } else {
-    capture_.SetHandlers({});
+    capture_.SetTarget(nullptr);
   }
   if (PageControl->currentWidget() != TabMame) return;
   // MAME's listing is asked for once per box, when the MAME tab is first used.
@@ -281,22 +282,6 @@ bool TFMain::ShowMameDbBuilder(bool autoClose) {
   return true;
 }
 
-void TFMain::SetStatusText(const std::string& text) {
-  StatusPanel->setText(ToQString(text));
-  StatusPanel->repaint();
-}
-
-void TFMain::SetPolling(bool on) {
-  if (on)
-    TimerJoy->start();
-  else
-    TimerJoy->stop();
-}
-
-bool TFMain::Polling() const {
-  return TimerJoy->isActive();
-}
-
 void TFMain::cbSystemeHyperSpinClick() {
   pages_[0]->SystemClick();
 }
@@ -353,7 +338,7 @@ void TFMain::IDdesjoysticks1Click() {
 }
 
 void TFMain::ShowProgress(const std::string& text) {
-  SetStatusText(text);
+  captureHost_.SetStatusText(text);
 }
 
 void TFMain::Busy(bool on) {
@@ -372,7 +357,7 @@ void TFMain::Nettoyerlesfichierscfg1Click() {
 void TFMain::Restorerlesfichiers1Click() {
   capture_.StopBindingCapture();
   Backups backups(settings_.boxDir, env_.paths.backupDir, *env_.boxes);
-  bool done = backups.RestoreAll([this](const std::string& s) { SetStatusText(s); },
+  bool done = backups.RestoreAll([this](const std::string& s) { captureHost_.SetStatusText(s); },
                                  [](bool busy) {
                                    if (busy)
                                      QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -425,7 +410,7 @@ void TFMain::FormClose() {
   listing_.reset();  // a listing still running is stopped; the next run asks again
   tabs_.clear();
   profiles_.clear();
-  capture_.SetHandlers({});
+  capture_.SetTarget(nullptr);
   route_.reset();
   if (LiveObjects() != 0)
     env_.boxes->Error("Nombre de pointeur incorrecte : " + std::to_string(LiveObjects()));

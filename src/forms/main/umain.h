@@ -22,6 +22,7 @@
 #include "core/mame_tokens.h"
 #include "core/retroarch_tab.h"
 #include "core/target_tab.h"
+#include "forms/capture_host.h"
 
 class QAction;
 class QComboBox;
@@ -50,17 +51,13 @@ struct MainEnvironment {
   ProcessLauncher* launcher = nullptr;
 };
 
-class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress {
+class TFMain : public QMainWindow, public MameLayoutProgress {
   Q_OBJECT
 
  public:
   explicit TFMain(MainEnvironment env, QWidget* parent = nullptr);
   ~TFMain() override;
 
-  // CaptureHost
-  void SetStatusText(const std::string& text) override;
-  void SetPolling(bool on) override;
-  bool Polling() const override;
   // MameLayoutProgress: the status bar and the hourglass of the MAME cfg files' tasks.
   void ShowProgress(const std::string& text) override;
   void Busy(bool on) override;
@@ -157,6 +154,7 @@ class TFMain : public QMainWindow, public CaptureHost, public MameLayoutProgress
   MainEnvironment env_;
   ProgramSettings settings_;
   KeyNameTables tables_;
+  WindowCaptureHost captureHost_;  // StatusPanel and TimerJoy
   CaptureController capture_;
   std::unique_ptr<TabContext> context_;
   std::vector<std::unique_ptr<TargetProfile>> profiles_;

@@ -63,7 +63,7 @@ TFAssistant::TFAssistant(TFMain& main, WizardPages pages) : QDialog(&main), main
                       [&retroArch](int& c) { return retroArch.RetroArchJoyToValue(c); },
                       [&tokens](int& c) { return tokens.MameKeyToToken(c); },
                       [&tokens](int& c) { return tokens.MameJoyToToken(c); }};
-  model_ = std::make_unique<WizardModel>(*this, Hook(), main.boxes(), std::move(checks),
+  model_ = std::make_unique<WizardModel>(captureHost_, Hook(), main.boxes(), std::move(checks),
                                          std::move(pages), s.nbPlayers, s.remap, s.escKey);
   FormCreate();
 }
@@ -147,8 +147,7 @@ void TFAssistant::FormCreate() {
   pnlWizard->setObjectName(QStringLiteral("pnlWizard"));
   imgWizard = new QLabel(pnlWizard);
   imgWizard->setObjectName(QStringLiteral("imgWizard"));
-  QPixmap illustration(
-      QString::fromStdString(HostPath(main_.paths().dataDir + "img\\wizard.png")));
+  QPixmap illustration(QString::fromStdString(HostPath(main_.paths().dataDir + "img\\wizard.png")));
   // Without its picture the choice pages keep their layout.
   imgWizard->resize(illustration.isNull() ? QSize(150, 250) : illustration.size());
   if (!illustration.isNull()) imgWizard->setPixmap(illustration);
@@ -176,6 +175,7 @@ void TFAssistant::FormCreate() {
   lblStatus->setFont(bold);
   lblStatus->setAlignment(Qt::AlignCenter);
   lblStatus->setGeometry(90, kHeight - kBarHeight, btnPrecedent->x() - 96, kBarHeight);
+  captureHost_.Attach(lblStatus, main_.TimerJoy);
   // Return must not press a button by itself while no label waits for a key.
   for (QPushButton* b : {btnFermer, btnPrecedent, btnSuivant}) {
     b->setAutoDefault(false);
@@ -188,8 +188,7 @@ void TFAssistant::FormCreate() {
 
   model_->changed = [this] { Refresh(); };
   // The capture route is the wizard's while it is open; the scope gives it back.
-  route_ =
-      std::make_unique<CaptureHandlerScope>(main_.capture(), model_->Handlers(main_.capture()));
+  route_ = std::make_unique<CaptureTargetScope>(main_.capture(), *model_);
   Refresh();
 
   if (!unreadable.empty()) {
@@ -257,21 +256,8 @@ void TFAssistant::ApplyWizard() {
   accept();
 }
 
-void TFAssistant::SetStatusText(const std::string& text) {
-  lblStatus->setText(ToQString(text));
-  lblStatus->repaint();
-}
-
-void TFAssistant::SetPolling(bool on) {
-  main_.SetPolling(on);
-}
-
-bool TFAssistant::Polling() const {
-  return main_.Polling();
-}
-
 void TFAssistant::ShowProgress(const std::string& text) {
-  SetStatusText(text);
+  captureHost_.SetStatusText(text);
 }
 
 void TFAssistant::Busy(bool on) {

@@ -10,6 +10,7 @@
 #include "core/live_objects.h"
 #include "core/mame_layout.h"
 #include "core/wizard.h"
+#include "forms/capture_host.h"
 
 class QGroupBox;
 class QLabel;
@@ -39,7 +40,7 @@ class TMyTabSheet : public QWidget {
   std::string name_;
 };
 
-class TFAssistant : public QDialog, public CaptureHost, public MameLayoutProgress {
+class TFAssistant : public QDialog, public MameLayoutProgress {
   Q_OBJECT
 
  public:
@@ -55,10 +56,6 @@ class TFAssistant : public QDialog, public CaptureHost, public MameLayoutProgres
   // The picture page of that name (any case), null when there is none.
   TMyTabSheet* Sheet(const std::string& name);
 
-  // CaptureHost: the wizard's status label and the main window's joystick timer.
-  void SetStatusText(const std::string& text) override;
-  void SetPolling(bool on) override;
-  bool Polling() const override;
   // MameLayoutProgress: the apply's steps and the layout copy in lblStatus.
   void ShowProgress(const std::string& text) override;
   void Busy(bool on) override;
@@ -103,9 +100,10 @@ class TFAssistant : public QDialog, public CaptureHost, public MameLayoutProgres
   void ApplyWizard();
 
   TFMain& main_;
+  WindowCaptureHost captureHost_;  // lblStatus and the main window's TimerJoy
   std::unique_ptr<WizardModel> model_;
   std::vector<TMyTabSheet*> sheets_;
-  std::unique_ptr<CaptureHandlerScope> route_;
+  std::unique_ptr<CaptureTargetScope> route_;
   Counted counted_;
 };
 
