@@ -14,14 +14,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "common/hook_bridge.h"
-#include "common/joystick.h"
-#include "common/key_name_table.h"
-#include "core/capture.h"
 #include "core/frontend_tab.h"
-#include "fake_capture_host.h"
 #include "paired.h"
-#include "scripted_message_boxes.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
 #include "write_floor.h"
 
@@ -66,17 +61,10 @@ int main(int argc, char** argv) {
   drives.CopySampleBox('d');
   std::string program =
       drives.InstallProgram('c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=1\r\n");
-  ProgramPaths paths = ProgramPaths::FromProgramFile(program);
-  ProgramSettings settings = ProgramSettings::Load(paths);
-  KeyNameTables tables = LoadKeyNameTables(paths.settingsDir);
-  testing::ScriptedMessageBoxes boxes;
-  testing::FakeCaptureHost host;
-  HookBridge hook;
-  JoystickList joysticks;
-  CaptureController capture(host, settings.escKey);
-  TabContext ctx{paths, settings, tables, boxes, capture, hook, joysticks};
-  TargetProfile profile(paths.settingsDir + "HyperSpin.ini");
-  FrontendTab tab(ctx, profile);
+  testing::TabParts parts;
+  parts.LoadProgram(program);
+  TargetProfile profile(parts.paths_.settingsDir + "HyperSpin.ini");
+  FrontendTab tab(parts.ctx_, profile);
   tab.FillSystemList();
   int key = 0;
   auto save = [&] {

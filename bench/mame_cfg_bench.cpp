@@ -21,29 +21,15 @@
 #include "core/mame_layout.h"
 #include "mame_cfg_workload.h"
 #include "paired.h"
+#include "scripted_message_boxes.h"
 #include "temp_drives.h"
+#include "unseen_progress.h"
 #include "write_floor.h"
 
 using namespace stickwell;
 namespace fs = std::filesystem;
 
 namespace {
-
-class NoBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(MsgKind, const std::string& text, MsgButtons) override {
-    ++shown;
-    last = text;
-    return MsgAnswer::Yes;
-  }
-  int shown = 0;
-  std::string last;
-};
-
-struct Unseen : MameLayoutProgress {
-  void ShowProgress(const std::string&) override {}
-  void Busy(bool) override {}
-};
 
 void CopyTree(const std::string& from, const std::string& to) {
   fs::remove_all(to);
@@ -134,11 +120,12 @@ int main(int argc, char** argv) {
     // cp -r of the 3,000 files the layout wrote.
     Compare("layout copy, 3,000 games", "2", rounds, c + "/BOX", cfg, c + "/pristine",
             c + "/S/save", cfg, [&] {
-              NoBoxes boxes;
-              Unseen unseen;
+              testing::ScriptedMessageBoxes boxes;
+              boxes.unqueued = MsgAnswer::Yes;
+              testing::UnseenLayoutProgress unseen;
               Backups backups("C:\\BOX\\", "C:\\S\\save\\", boxes);
               MameDbCopy copy;  // the first save of a run: Mame.db is read here
-              return ApplyMameLayout(job, copy, unseen, boxes, backups) && !boxes.shown &&
+              return ApplyMameLayout(job, copy, unseen, boxes, backups) && boxes.shown.empty() &&
                      copy.reads() == 1;
             });
   }
@@ -150,12 +137,13 @@ int main(int argc, char** argv) {
     // cp -r of the folder as it was.
     Compare("cfg clean-up, 10,000 files", "3", rounds, c + "/BOX", cfg, c + "/pristine",
             c + "/S/save", c + "/pristine", [&] {
-              NoBoxes boxes;
-              Unseen display;
+              testing::ScriptedMessageBoxes boxes;
+              boxes.unqueued = MsgAnswer::Yes;
+              testing::UnseenLayoutProgress display;
               Backups backups("C:\\BOX\\", "C:\\S\\save\\", boxes);
               MameCleanupResult r =
                   CleanMameCfgFolder("C:\\BOX\\", "KEYCODE_5", boxes, backups, display);
-              return r.deleted == 2000 && r.corrected == 8000 && boxes.shown == 1;
+              return r.deleted == 2000 && r.corrected == 8000 && boxes.shown.size() == 1;
             });
   }
   return 0;

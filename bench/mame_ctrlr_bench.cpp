@@ -6,16 +6,9 @@
 #include <sstream>
 
 #include "common/files.h"
-#include "common/hook_bridge.h"
-#include "common/joystick.h"
-#include "common/key_name_table.h"
-#include "common/keyboard_layout.h"
-#include "core/capture.h"
 #include "core/mame_tab.h"
 #include "core/mame_tokens.h"
-#include "fake_capture_host.h"
-#include "scripted_message_boxes.h"
-#include "temp_drives.h"
+#include "tab_fixture.h"
 
 using namespace stickwell;
 
@@ -32,47 +25,34 @@ std::string BigControllerFile() {
     if (i == 100) s.replace(s.rfind("default.cpp"), 11, "default");
     for (int p = 0; p < 60; ++p)
       s += "\t\t\t<port type=\"P" + std::to_string(p / 15 + 1) + "_BUTTON" +
-           std::to_string(p % 15 + 1) +
-           "\">\n\t\t\t\t<newseq type=\"standard\">JOYCODE_1_BUTTON" + std::to_string(p + 1) +
-           "</newseq>\n\t\t\t</port>\n";
+           std::to_string(p % 15 + 1) + "\">\n\t\t\t\t<newseq type=\"standard\">JOYCODE_1_BUTTON" +
+           std::to_string(p + 1) + "</newseq>\n\t\t\t</port>\n";
     s += "\t\t</input>\n\t</system>\n";
   }
   return s + "</mameconfig>\n";
 }
 
-struct Box {
+struct Box : testing::TabDrives, testing::TabParts {
   Box() {
-    drives.CopySampleBox('d');
-    paths = ProgramPaths::FromProgramFile(drives.InstallProgram(
+    drives_.CopySampleBox('d');
+    LoadProgram(drives_.InstallProgram(
         'c', "S", "[Config]\r\nNovoPath=D:\\DEVUDED\r\nRemap=0\r\nnbPlayers=2\r\n"));
-    tables = LoadKeyNameTables(paths.settingsDir);
-    settings = ProgramSettings::Load(paths);
     WriteWholeFile(kCtrlr, BigControllerFile());
   }
-  testing::TempDrives drives;
-  ProgramPaths paths;
-  ProgramSettings settings;
-  KeyNameTables tables;
-  testing::ScriptedMessageBoxes boxes;
-  testing::FakeCaptureHost host;
-  HookBridge hook;
-  JoystickList joysticks;
-  ShippedLayouts layouts{LayoutId::French};
-  CaptureController capture{host, settings.escKey};
-  TabContext ctx{paths, settings, tables, boxes, capture, hook, joysticks};
   TargetProfile mameIni{"C:\\S\\StickwellSettings\\Mame.ini"};
   TargetProfile mamePerso{"C:\\S\\StickwellSettings\\MamePerso.ini"};
-  MameTokens tokens{tables.mameKeys, layouts, boxes};
+  MameTokens tokens{tables_.mameKeys, layouts_, boxes_};
 };
 
 void BM_MameLoadAndSaveOneSystem(benchmark::State& state) {
   Box box;
-  MameTab tab(box.ctx, box.mameIni, box.mamePerso, box.tokens);
+  MameTab tab(box.ctx_, box.mameIni, box.mamePerso, box.tokens);
   tab.FillSystemList();
   for (auto _ : state) {
     tab.LoadMameSystem(0);
     if (!tab.SaveMameBindings(true))
-      state.SkipWithError(box.boxes.shown.empty() ? "save failed" : box.boxes.shown[0].text.c_str());
+      state.SkipWithError(box.boxes_.shown.empty() ? "save failed"
+                                                   : box.boxes_.shown[0].text.c_str());
   }
 }
 BENCHMARK(BM_MameLoadAndSaveOneSystem)->Unit(benchmark::kMillisecond);

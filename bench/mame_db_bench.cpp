@@ -22,21 +22,13 @@
 #include "core/mame_add_system.h"
 #include "core/mame_db.h"
 #include "paired.h"
+#include "scripted_message_boxes.h"
 #include "temp_drives.h"
+#include "unseen_progress.h"
 
 using namespace stickwell;
 
 namespace {
-
-class NoBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(MsgKind, const std::string&, MsgButtons) override { return MsgAnswer::Ok; }
-};
-
-class NoProgress : public MameDbProgress {
- public:
-  void Advance(std::int64_t, std::int64_t, const std::vector<std::string>&) override {}
-};
 
 // 3,000 games of 300 drivers, as a build writes them.
 std::string Database() {
@@ -135,8 +127,8 @@ int main(int argc, char** argv) {
   testing::TempDrives drives;
   drives.MapDrive('c');
   WriteWholeFile("C:\\Mame.db", Database());
-  NoBoxes boxes;
-  NoProgress progress;
+  testing::ScriptedMessageBoxes boxes;
+  testing::UnseenDbProgress progress;
   // The floor: the file read and parsed, the same bytes through the same file layer, and the
   // texts of each game converted.
   auto parse = [] {

@@ -18,16 +18,14 @@
 #include <vector>
 
 #include "common/files.h"
-#include "common/hook_bridge.h"
 #include "common/input_code.h"
-#include "common/joystick.h"
-#include "common/keyboard_layout.h"
 #include "common/winpath.h"
-#include "core/capture.h"
 #include "core/wizard_apply.h"
 #include "mame_cfg_workload.h"
 #include "paired.h"
+#include "tab_fixture.h"
 #include "temp_drives.h"
+#include "unseen_progress.h"
 #include "write_floor.h"
 
 using namespace stickwell;
@@ -35,53 +33,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NoBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(MsgKind, const std::string& text, MsgButtons) override {
-    std::fprintf(stderr, "box: %s\n", text.c_str());
-    return MsgAnswer::Yes;
+// The program's parts, loaded before the tabs over them are made.
+struct LoadedParts : testing::TabParts {
+  explicit LoadedParts(const std::string& program) {
+    LoadProgram(program);
+    boxes_.unqueued = MsgAnswer::Yes;
+  }
+  ~LoadedParts() {
+    for (const std::string& text : boxes_.Texts()) std::fprintf(stderr, "box: %s\n", text.c_str());
   }
 };
 
-struct Unseen : MameLayoutProgress {
-  void ShowProgress(const std::string&) override {}
-  void Busy(bool) override {}
-};
-
-struct NoHost : CaptureHost {
-  void SetStatusText(const std::string&) override {}
-  void SetPolling(bool) override {}
-  bool Polling() const override { return false; }
-};
-
 // The main window's tabs without the window.
-struct Tabs {
-  explicit Tabs(const ProgramPaths& p) : paths(p) {
-    settings = ProgramSettings::Load(paths);
-    tables = LoadKeyNameTables(paths.settingsDir);
+struct Tabs : LoadedParts {
+  explicit Tabs(const std::string& program) : LoadedParts(program) {
     mame.FillSystemList();
     retroArch.FillSystemList();
     frontend.FillSystemList();
   }
-  ProgramPaths paths;
-  ProgramSettings settings;
-  KeyNameTables tables;
-  NoBoxes boxes;
-  NoHost host;
-  HookBridge hook;
-  JoystickList joysticks;
-  ShippedLayouts layouts{LayoutId::French};
-  CaptureController capture{host, settings.escKey};
-  TabContext ctx{paths, settings, tables, boxes, capture, hook, joysticks};
-  TargetProfile mameIni{paths.settingsDir + "Mame.ini"};
-  TargetProfile mamePerso{paths.settingsDir + "MamePerso.ini"};
-  TargetProfile retroArchIni{paths.settingsDir + "RetroArch.ini"};
-  TargetProfile hyperSpinIni{paths.settingsDir + "HyperSpin.ini"};
-  MameTokens tokens{tables.mameKeys, layouts, boxes};
-  MameTab mame{ctx, mameIni, mamePerso, tokens};
-  RetroArchTab retroArch{ctx, retroArchIni, layouts};
-  FrontendTab frontend{ctx, hyperSpinIni};
-  Unseen progress;
+  TargetProfile mameIni{paths_.settingsDir + "Mame.ini"};
+  TargetProfile mamePerso{paths_.settingsDir + "MamePerso.ini"};
+  TargetProfile retroArchIni{paths_.settingsDir + "RetroArch.ini"};
+  TargetProfile hyperSpinIni{paths_.settingsDir + "HyperSpin.ini"};
+  MameTokens tokens{tables_.mameKeys, layouts_, boxes_};
+  MameTab mame{ctx_, mameIni, mamePerso, tokens};
+  RetroArchTab retroArch{ctx_, retroArchIni, layouts_};
+  FrontendTab frontend{ctx_, hyperSpinIni};
+  testing::UnseenLayoutProgress progress;
 };
 
 // Every label of every page bound to a letter.
@@ -163,10 +141,10 @@ int main(int argc, char** argv) {
     const bench::Tree boxBefore = bench::ReadTree(box + "/DEVUDED");
     const bench::Tree settingsBefore = bench::ReadTree(settingsHost);
     {
-      Tabs tabs(paths);
+      Tabs tabs(program);
       const WizardPages pages = BoundPages(paths.settingsDir);
       WizardTargets targets{tabs.mame,   tabs.retroArch, tabs.frontend,
-                            tabs.tokens, tabs.boxes,     tabs.progress};
+                            tabs.tokens, tabs.boxes_,    tabs.progress};
       applies.push_back(Time(
           [&] { ApplyWizard(pages, WizardControl::Borne, WizardSpeed::Rapide, 2, 27, targets); },
           &applyCpu));
@@ -184,14 +162,14 @@ int main(int argc, char** argv) {
     floors.push_back(Time([&] { floor.Run(); }, &floorCpu));
     reset();
     {
-      Tabs tabs(paths);
+      Tabs tabs(program);
       tabs.mame.layoutProgress = &tabs.progress;
       saves.push_back(Time([&] {
         for (TargetTab* tab :
              {static_cast<TargetTab*>(&tabs.mame), static_cast<TargetTab*>(&tabs.retroArch),
               static_cast<TargetTab*>(&tabs.frontend)})
           for (int i = 0; i < static_cast<int>(tab->systems.size()); ++i)
-            SetUpFromTab(*tab, tabs.capture, i);
+            SetUpFromTab(*tab, tabs.capture_, i);
       }));
     }
     toFloor.push_back(applies.back() / floors.back());

@@ -20,7 +20,7 @@ run() {  # a benchmark and its arguments; its rows are kept
 }
 run bench/startup.sh 11
 run build/bin/wizard_apply_bench 3
-run build/bin/mame_cfg_bench 5
+run build/bin/mame_cfg_bench 3
 run build/bin/mame_listing_bench --rounds 3
 run build/bin/mame_db_bench 9
 run build/bin/frontend_save_bench 15

@@ -12,6 +12,7 @@
 
 #include "common/ansi.h"
 #include "common/files_internal.h"
+#include "common/files_win32_detail.h"
 #include "common/win32_text.h"
 #include "common/winpath.h"
 
@@ -265,14 +266,8 @@ std::wstring BeginTemporary(const std::wstring& dir, std::string& host) {
   return Utf8ToWide(host);
 }
 
-void WriteFullAtomic(std::string_view path, const std::wstring& full, std::string_view bytes) {
-  DWORD attributes = 0;
-  bool existed = CheckTarget(path, full, attributes);
-  std::wstring dir = ParentOf(full);
-  RemoveStaleTemporaries(dir);
-  std::string host;
-  std::wstring tmp = BeginTemporary(dir, host);
-  files_detail::TemporaryMark mark{host};
+// Writes bytes into the new temporary file tmp and flushes them; the error, or 0.
+DWORD WriteTemporary(std::string_view path, const std::wstring& tmp, std::string_view bytes) {
   Handle file{CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                           nullptr)};
   if (!file.Ok()) FailLast(path);
@@ -289,7 +284,81 @@ void WriteFullAtomic(std::string_view path, const std::wstring& full, std::strin
   }
   if (!err && !FlushFileBuffers(file.h)) err = GetLastError();
   if (!file.Close() && !err) err = GetLastError();
-  Commit(path, tmp, full, existed, attributes, err);
+  return err;
+}
+
+void WriteFullAtomic(std::string_view path, const std::wstring& full, std::string_view bytes) {
+  DWORD attributes = 0;
+  bool existed = CheckTarget(path, full, attributes);
+  std::wstring dir = ParentOf(full);
+  RemoveStaleTemporaries(dir);
+  std::string host;
+  std::wstring tmp = BeginTemporary(dir, host);
+  files_detail::TemporaryMark mark{host};
+  Commit(path, tmp, full, existed, attributes, WriteTemporary(path, tmp, bytes));
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Discard(const std::wstring& path) {
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
+}
+
+}  // namespace
+
+namespace files_detail {
+
+// ReplaceFile moves the old file to the backup name, then the new one into its place. Windows puts
+// the old file back when the second move fails, except with ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, and
+// Wine never does; so what is on disk decides.
+AfterReplace RecoverFailedReplace(const std::wstring& full, const std::wstring& tmp,
+                                  const std::wstring& keep) {
+  if (!Exists(keep)) return AfterReplace::Untouched;
+  if (!Exists(tmp)) return Exists(full) ? AfterReplace::Replaced : AfterReplace::Stranded;
+  if (Exists(full)) {
+    // The old file is in its place: what holds the backup name is no backup of ours.
+    Discard(keep);
+    return AfterReplace::Untouched;
+  }
+  if (MoveFileExW(keep.c_str(), full.c_str(), MOVEFILE_WRITE_THROUGH))
+    return AfterReplace::Untouched;
+  // The old file stays where a backup belongs: the new one taking its place ends the replace.
+  return MoveOver(tmp, full) ? AfterReplace::Stranded : AfterReplace::Replaced;
+}
+
+}  // namespace files_detail
+
+namespace {
+
+// Writes the new content as a temporary file, then lets ReplaceFile move the old file to keep (a
+// free name on the same volume) as the new one takes its place: nothing is copied, and a later
+// rewrite in place of the file leaves the backup alone. False, with the file and keep as they were
+// and the temporary file still there, when it cannot be done so.
+bool ReplaceKeeping(std::string_view path, const std::wstring& full, const std::wstring& tmp,
+                    const std::wstring& keep, std::string_view keepPath) {
+  try {
+    ForceDirectories(ExtractFilePath(keepPath));
+  } catch (const FileError&) {
+    return false;  // the copy fails the same way and says so
+  }
+  if (ReplaceFileW(full.c_str(), tmp.c_str(), keep.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                   nullptr, nullptr))
+    return true;
+  const DWORD err = GetLastError();
+  switch (files_detail::RecoverFailedReplace(full, tmp, keep)) {
+    case files_detail::AfterReplace::Untouched:
+      return false;
+    case files_detail::AfterReplace::Replaced:
+      return true;
+    case files_detail::AfterReplace::Stranded:
+      break;
+  }
+  // Only the backup holds the old content now: the write failed, and says so.
+  Discard(tmp);
+  FailWin32(path, err);
 }
 
 }  // namespace
@@ -365,21 +434,64 @@ void WriteWholeFile(std::string_view path, std::string_view bytes) {
   WriteFullAtomic(path, Wide(path), bytes);
 }
 
-// ReplaceFile's backup name would do it in one move, as links do elsewhere; until that is tried
-// on Windows itself, the copy stays.
 bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::string_view keepPath,
                            Unkept unkept) {
+  std::wstring full = Wide(path);
+  std::wstring keep = Wide(keepPath);
+  DWORD attributes = 0;
+  if (files_detail::Holding() || !CheckTarget(path, full, attributes) || Exists(keep)) {
+    // Held to the end of a batch (the copy is made now), nothing to keep, or the first backup
+    // stays.
+    bool kept = true;
+    if (FileExists(path) && !FileExists(keepPath)) {
+      try {
+        ForceDirectories(ExtractFilePath(keepPath));
+        CopyFileTo(path, keepPath, false);
+      } catch (const FileError&) {
+        kept = false;
+      }
+    }
+    if (!kept && unkept == Unkept::Leave) return false;
+    WriteWholeFile(path, bytes);
+    return kept;
+  }
+  std::wstring dir = ParentOf(full);
+  RemoveStaleTemporaries(dir);
+  std::string host;
+  std::wstring tmp = BeginTemporary(dir, host);
+  files_detail::TemporaryMark mark{host};
+  DWORD err = WriteTemporary(path, tmp, bytes);
+  // Windows' ReplaceFile gives the new file the old one's attributes, Wine's does not.
+  if (!err && (attributes & kKeptAttributes) &&
+      !SetFileAttributesW(tmp.c_str(), attributes & kKeptAttributes))
+    err = GetLastError();
+  if (err) {
+    Discard(tmp);
+    FailWin32(path, err);
+  }
+  if (ReplaceKeeping(path, full, tmp, keep, keepPath)) return true;
+  // Another volume, a file system without ReplaceFile, a file held open for a moment: a copy.
   bool kept = true;
-  if (FileExists(path) && !FileExists(keepPath)) {
+  bool copied = false;
+  if (Exists(full)) {
     try {
-      ForceDirectories(ExtractFilePath(keepPath));
       CopyFileTo(path, keepPath, false);
+      copied = true;
     } catch (const FileError&) {
       kept = false;
     }
   }
-  if (!kept && unkept == Unkept::Leave) return false;
-  WriteWholeFile(path, bytes);
+  if (!kept && unkept == Unkept::Leave) {
+    Discard(tmp);
+    return false;
+  }
+  try {
+    Commit(path, tmp, full, true, attributes, 0);
+  } catch (const FileError&) {
+    // The file stays as it was: a copy of it is no backup of anything.
+    if (copied) Discard(keep);
+    throw;
+  }
   return kept;
 }
 

@@ -13,6 +13,7 @@
 #include "mame_runner.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
+#include "unseen_progress.h"
 
 namespace stickwell {
 namespace {
@@ -73,11 +74,6 @@ const char kMameDb[] =
     "<P2_BUTTON3 tag=\":ctrl2:mdpad:PAD\" bit=\"32\" defvalue=\"32\"/></bits>\n"
     "\t\t</input>\n\t</machine>\n</mame>\n";
 
-struct Unseen : MameLayoutProgress {
-  void ShowProgress(const std::string&) override {}
-  void Busy(bool) override {}
-};
-
 std::string Said(const MameRun& run) {
   return "exit " + std::to_string(run.exitStatus) + (run.timedOut ? " (timed out)" : "") + "\n" +
          run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
@@ -113,7 +109,7 @@ class RealMameGameCfg : public ::testing::Test {
     job.systems = {"default", "default_3"};
     job.files = MameDbFiles::In(paths_, "D:\\DEVUDED\\");
     job.cfgDir = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\";
-    Unseen unseen;
+    testing::UnseenLayoutProgress unseen;
     Backups backups("D:\\DEVUDED\\", paths_.backupDir, boxes_);
     ASSERT_TRUE(ApplyMameLayout(job, copy_, unseen, boxes_, backups));
     ASSERT_TRUE(boxes_.shown.empty()) << boxes_.Texts().front();
@@ -235,7 +231,7 @@ class RealMameLayoutOnBox : public ::testing::TestWithParam<const char*> {
     job.systems = {"default", "default_1"};
     job.files = MameDbFiles::In(paths_, kBox);
     job.cfgDir = std::string(kBox) + "Emulators\\MAME\\cfg\\";
-    Unseen unseen;
+    testing::UnseenLayoutProgress unseen;
     Backups backups(kBox, paths_.backupDir, boxes_);
     ASSERT_TRUE(ApplyMameLayout(job, copy_, unseen, boxes_, backups));
     // Only the driver the bit list lacks is said.

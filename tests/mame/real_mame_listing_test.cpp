@@ -20,17 +20,13 @@
 #include "platform/qt/qt_process.h"
 #include "scripted_message_boxes.h"
 #include "temp_drives.h"
+#include "unseen_progress.h"
 
 namespace stickwell {
 namespace {
 
 using testing::ScriptedMessageBoxes;
 using testing::TempDrives;
-
-class NoProgress : public MameDbProgress {
- public:
-  void Advance(std::int64_t, std::int64_t, const std::vector<std::string>&) override {}
-};
 
 struct DbGame {
   std::string driver, buttons;
@@ -94,7 +90,7 @@ class RealListingTest : public ::testing::Test {
   MameDbFiles files_;
   QtProcessLauncher launcher_;
   ScriptedMessageBoxes boxes_;
-  NoProgress progress_;
+  testing::UnseenDbProgress progress_;
 };
 
 TEST_F(RealListingTest, TheSampleBoxListsItsGamesAndTheBitListCoversThem) {

@@ -18,7 +18,7 @@ class ScriptedMessageBoxes : public MessageBoxes {
   };
 
   void Queue(MsgAnswer answer) { answers_.push_back(answer); }
-  // Boxes with only OK answer Ok; questions take the queued answers in turn, Cancel when none.
+  // Boxes with only OK answer Ok; questions take the queued answers in turn, then unqueued.
   MsgAnswer Show(MsgKind kind, const std::string& text, MsgButtons buttons) override {
     shown.push_back({kind, text, buttons});
     if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
@@ -27,7 +27,7 @@ class ScriptedMessageBoxes : public MessageBoxes {
       answers_.pop_front();
       return a;
     }
-    return MsgAnswer::Cancel;
+    return unqueued;
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
@@ -36,6 +36,8 @@ class ScriptedMessageBoxes : public MessageBoxes {
   }
 
   std::vector<Shown> shown;
+  // The answer to a question when none is queued (a job run unattended says yes to all).
+  MsgAnswer unqueued = MsgAnswer::Cancel;
 
  private:
   std::deque<MsgAnswer> answers_;

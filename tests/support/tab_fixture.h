@@ -1,8 +1,9 @@
-// What a tab needs, as the main window holds it: the drives, the program's paths and settings,
-// the key tables, the message boxes, a capture host, the hook, the joysticks, the shipped
-// keyboard layouts, the capture and the TabContext over them. A test fixture derives from it
-// beside ::testing::Test and fills paths_, settings_ and tables_ in its SetUp, most often
-// through LoadProgram.
+// What a tab needs, as the main window holds it: the program's paths and settings, the key
+// tables, the message boxes, a capture host, the hook, the joysticks, the shipped keyboard
+// layouts, the capture and the TabContext over them (TabParts), on drives of its own
+// (TabFixture). A test fixture derives from TabFixture beside ::testing::Test and fills
+// paths_, settings_ and tables_ in its SetUp, most often through LoadProgram; a benchmark
+// makes TabParts on the drives it has laid out.
 #pragma once
 
 #include <string>
@@ -20,8 +21,7 @@
 
 namespace stickwell::testing {
 
-class TabFixture {
- protected:
+struct TabParts {
   // The paths, settings and key tables of a program file installed on the drives.
   void LoadProgram(const std::string& programFile) {
     paths_ = ProgramPaths::FromProgramFile(programFile);
@@ -34,7 +34,6 @@ class TabFixture {
     return tab.KeyCaptured(code);
   }
 
-  TempDrives drives_;
   ProgramPaths paths_;
   ProgramSettings settings_;
   KeyNameTables tables_;
@@ -46,5 +45,12 @@ class TabFixture {
   CaptureController capture_{captureHost_, settings_.escKey};
   TabContext ctx_{paths_, settings_, tables_, boxes_, capture_, hook_, joysticks_};
 };
+
+// The drives come first and go last.
+struct TabDrives {
+  TempDrives drives_;
+};
+
+class TabFixture : protected TabDrives, protected TabParts {};
 
 }  // namespace stickwell::testing

@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
 #include "common/ansi.h"
 #include "common/files.h"
+#include "common/files_win32_detail.h"
 #include "common/win32_text.h"
 #include "win_temp_folder.h"
 
@@ -295,6 +297,142 @@ TEST(Win32Files, AWriteReplacesItsTargetInOneStepOrNotAtAll) {
   WriteWholeFile(target, "hidden");
   EXPECT_TRUE(GetFileAttributesW(Cp1252ToWide(target).c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_EQ(ReadWholeFile(target), "hidden");
+}
+
+// The file's identity on its volume: the same for every name of one file.
+std::uint64_t FileId(const std::string& path) {
+  HANDLE h = CreateFileW(Cp1252ToWide(path).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return ok ? (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+}
+
+bool Present(const std::string& path) {
+  return GetFileAttributesW(Cp1252ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A backup on the same volume is the old file itself, renamed as the new one takes its place:
+// nothing copied, and MAME rewriting the new file in place leaves the backup alone.
+TEST(Win32Files, AKeepingWriteMakesTheOldFileItsOwnBackup) {
+  WinTempFolder dir;
+  const std::string target = dir / "cfg\\sf2.cfg";
+  const std::string keep = dir / "backup\\cfg\\sf2.cfg";
+  WinTempFolder::Put(target, "old");
+  ASSERT_TRUE(SetFileAttributesW(Cp1252ToWide(target).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const std::uint64_t oldId = FileId(target);
+  ASSERT_NE(oldId, 0u);
+
+  EXPECT_TRUE(WriteWholeFileKeeping(target, "new", keep, Unkept::Leave));
+  EXPECT_EQ(WinTempFolder::Get(target), "new");
+  EXPECT_EQ(WinTempFolder::Get(keep), "old");
+  EXPECT_EQ(FileId(keep), oldId);
+  EXPECT_NE(FileId(target), oldId);
+  EXPECT_TRUE(GetFileAttributesW(Cp1252ToWide(target).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(CountTemporaries(dir / "cfg"), 0);
+
+  HANDLE h = CreateFileW(Cp1252ToWide(target).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                         0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(h, "in place", 8, &written, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(WinTempFolder::Get(target), "in place");
+  EXPECT_EQ(WinTempFolder::Get(keep), "old");
+
+  // The first backup stays.
+  EXPECT_TRUE(WriteWholeFileKeeping(target, "newer", keep, Unkept::Leave));
+  EXPECT_EQ(WinTempFolder::Get(target), "newer");
+  EXPECT_EQ(WinTempFolder::Get(keep), "old");
+}
+
+// Under Wine the host's tmpfs is another volume (Z:\dev\shm): no rename reaches it, so the
+// backup is a copy.
+TEST(Win32Files, ABackupOnAnotherVolumeIsACopy) {
+  const std::string shm = "Z:\\dev\\shm";
+  if (!DirectoryExists(shm)) GTEST_SKIP() << "no Z:\\dev\\shm: not under Wine";
+  WinTempFolder dir;
+  const std::string other = shm + "\\stickwell-win-" + std::to_string(GetCurrentProcessId()) + "-" +
+                            std::to_string(GetTickCount64());
+  ASSERT_TRUE(CreateDirectoryW(Cp1252ToWide(other).c_str(), nullptr));
+  const std::string target = dir / "sf2.cfg";
+  const std::string keep = other + "\\backup\\sf2.cfg";
+  WinTempFolder::Put(target, "old");
+  const std::uint64_t oldId = FileId(target);
+
+  EXPECT_TRUE(WriteWholeFileKeeping(target, "new", keep, Unkept::Leave));
+  EXPECT_EQ(WinTempFolder::Get(target), "new");
+  EXPECT_EQ(WinTempFolder::Get(keep), "old");
+  EXPECT_NE(FileId(keep), oldId);
+  EXPECT_EQ(CountTemporaries(dir.path()), 0);
+
+  DeleteFileW(Cp1252ToWide(keep).c_str());
+  RemoveDirectoryW(Cp1252ToWide(other + "\\backup").c_str());
+  RemoveDirectoryW(Cp1252ToWide(other).c_str());
+}
+
+// A keeping write that cannot be done leaves the file as it was, with no backup of it and no
+// temporary file: a file another program holds, a backup that cannot be made.
+TEST(Win32Files, AKeepingWriteThatFailsLeavesTheFileAndNoBackup) {
+  WinTempFolder dir;
+  const std::string target = dir / "cfg\\sf2.cfg";
+  WinTempFolder::Put(target, "old");
+  WinTempFolder::Put(dir / "in the way", "a file where the backup folder goes");
+
+  HANDLE holder = CreateFileW(Cp1252ToWide(target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  std::string reason =
+      Reason([&] { WriteWholeFileKeeping(target, "new", dir / "backup\\sf2.cfg", Unkept::Leave); });
+  CloseHandle(holder);
+  EXPECT_TRUE(reason == Ansi("accès refusé") || reason == Ansi("fichier en cours d'utilisation"))
+      << reason;
+  EXPECT_EQ(WinTempFolder::Get(target), "old");
+  EXPECT_FALSE(Present(dir / "backup\\sf2.cfg"));
+
+  EXPECT_FALSE(WriteWholeFileKeeping(target, "new", dir / "in the way\\sf2.cfg", Unkept::Leave));
+  EXPECT_EQ(WinTempFolder::Get(target), "old");
+  EXPECT_EQ(CountTemporaries(dir / "cfg"), 0);
+}
+
+// What a failed ReplaceFile leaves is put right: ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 (and Wine
+// with any code after its first move) leaves the old file under the backup name only.
+TEST(Win32Files, AFailedReplaceIsUndoneFromWhatItLeft) {
+  using files_detail::AfterReplace;
+  struct Case {
+    const char* what;
+    const char *full, *tmp, *keep;  // before; nullptr: absent
+    AfterReplace after;
+    const char *fullAfter, *keepAfter;
+  } cases[] = {
+      {"old file under the backup name only", nullptr, "new", "old", AfterReplace::Untouched, "old",
+       nullptr},
+      {"old file in place, a backup beside it", "old", "new", "old", AfterReplace::Untouched, "old",
+       nullptr},
+      {"nothing moved", "old", "new", nullptr, AfterReplace::Untouched, "old", nullptr},
+      {"new file in place all the same", "new", nullptr, "old", AfterReplace::Replaced, "new",
+       "old"},
+  };
+  for (const Case& k : cases) {
+    WinTempFolder dir;
+    const std::string full = dir / "sf2.cfg", tmp = dir / ".stickwell-1-1.tmp",
+                      keep = dir / "backup\\sf2.cfg";
+    if (k.full) WinTempFolder::Put(full, k.full);
+    if (k.tmp) WinTempFolder::Put(tmp, k.tmp);
+    if (k.keep) WinTempFolder::Put(keep, k.keep);
+    EXPECT_EQ(files_detail::RecoverFailedReplace(Cp1252ToWide(full), Cp1252ToWide(tmp),
+                                                 Cp1252ToWide(keep)),
+              k.after)
+        << k.what;
+    EXPECT_EQ(WinTempFolder::Get(full), k.fullAfter) << k.what;
+    EXPECT_EQ(Present(keep), k.keepAfter != nullptr) << k.what;
+    if (k.keepAfter) {
+      EXPECT_EQ(WinTempFolder::Get(keep), k.keepAfter) << k.what;
+    }
+    EXPECT_EQ(Present(tmp), k.tmp != nullptr) << k.what;  // the caller removes it
+  }
 }
 
 // Starts a copy of this test program, suspended, or run to its end; gives its process id.
