@@ -181,9 +181,9 @@ void TFMain::BuildCredits() {
     f.setBold(true);
     title->setFont(f);
     title->setAlignment(Qt::AlignHCenter);
-    auto* pic = new QLabel(TabCredits);
+    auto* pic = new PictureLabel(
+        QString::fromStdString(HostPath(env_.paths.dataDir + "img\\" + file)), TabCredits);
     pic->setAlignment(Qt::AlignCenter);
-    pic->setPixmap(QPixmap(QString::fromStdString(HostPath(env_.paths.dataDir + "img\\" + file))));
     layout->addWidget(title);
     layout->addWidget(pic, 1);
   }
