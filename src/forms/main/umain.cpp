@@ -142,12 +142,22 @@ void TFMain::FormCreate() {
 
   // Keys and pads reach the capture until the window goes.
   route_ = std::make_unique<InputRoute>(Hook(), Joysticks(), capture_);
-  route_->OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
+  // The controllers are set up once the window is drawn, or at their first use if sooner.
+  route_->OpenJoysticksLater(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
   route_->OpenKeys(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
                    *env_.boxes, true);
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+bool TFMain::event(QEvent* event) {
+  const bool done = QMainWindow::event(event);
+  if (event->type() == QEvent::Paint && !drawn_) {
+    drawn_ = true;
+    QTimer::singleShot(0, this, [] { Joysticks().OpenPending(); });
+  }
+  return done;
 }
 
 void TFMain::BuildMenus() {
