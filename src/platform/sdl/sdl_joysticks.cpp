@@ -132,7 +132,14 @@ class SdlDevice : public JoystickDevice {
 
 }  // namespace
 
-SdlJoystickBackend::SdlJoystickBackend() {
+SdlJoystickBackend::SdlJoystickBackend() = default;
+
+SdlJoystickBackend::~SdlJoystickBackend() = default;
+
+// SDL's joystick layer starts on the first enumeration, so that a window can show first.
+void SdlJoystickBackend::Start() {
+  if (started_) return;
+  started_ = true;
   // Input keeps arriving while another program has the focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // SDL would otherwise take SIGINT and SIGTERM for an event nobody reads, and the program
@@ -146,14 +153,13 @@ SdlJoystickBackend::SdlJoystickBackend() {
   SDL_JoystickEventState(SDL_IGNORE);
 }
 
-SdlJoystickBackend::~SdlJoystickBackend() = default;
-
 void SdlJoystickBackend::Update() {
   if (subsystem_) SDL_JoystickUpdate();
 }
 
 std::vector<std::unique_ptr<JoystickDevice>> SdlJoystickBackend::Enumerate() {
   std::vector<std::unique_ptr<JoystickDevice>> devices;
+  Start();
   if (!subsystem_) return devices;
   SDL_JoystickUpdate();
   int count = SDL_NumJoysticks();
