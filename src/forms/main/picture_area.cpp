@@ -133,9 +133,8 @@ void PictureArea::paintEvent(QPaintEvent* event) {
     p.drawText(rect(), Qt::AlignCenter, caption_);
   }
   if (pm.isNull()) return;
-  QPoint at = centred_
-                  ? QPoint((width() - pm.width()) / 2, (height() - pm.height()) / 2)
-                  : QPoint(0, 0);
+  QPoint at =
+      centred_ ? QPoint((width() - pm.width()) / 2, (height() - pm.height()) / 2) : QPoint(0, 0);
   if (!transparent_) p.fillRect(QRect(at, pm.size()), palette().color(QPalette::Window));
   p.drawPixmap(at, pm);
 }
