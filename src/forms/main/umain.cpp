@@ -153,6 +153,7 @@ void TFMain::FormCreate() {
 
 bool TFMain::event(QEvent* event) {
   const bool done = QMainWindow::event(event);
+  // Drawn once: the controllers' set-up comes after what the user waits for.
   if (event->type() == QEvent::Paint && !drawn_) {
     drawn_ = true;
     QTimer::singleShot(0, this, [] { Joysticks().OpenPending(); });
