@@ -127,6 +127,7 @@ class JoystickList {
   // can show before the controllers are set up.
   void OpenJoysticksLater(JoystickBackend& backend, Registry& registry, bool recordModels);
   void OpenPending();
+  bool OpenIsPending() const { return pending_.has_value(); }
   void CloseJoysticks();
   void PollJoysticks();
 
