@@ -253,6 +253,25 @@ TEST_F(MainTest, PadsOpenAfterTheFirstPaintAndACaptureAtOnceGetsThem) {
   }
 }
 
+// A picture cut short after its header: the tab on show finds it out at the load, as before; a
+// hidden tab's is decoded only when shown, and then draws without it.
+TEST_F(MainTest, APictureCutAfterItsHeaderStopsTheLoadOfTheTabOnShow) {
+  std::string frontendPicture, retroArchPicture;
+  {
+    auto w = Open();
+    frontendPicture = w->frontend().picturePath;
+    retroArchPicture = w->retroArch().picturePath;
+  }
+  for (const std::string& file : {frontendPicture, retroArchPicture})
+    std::filesystem::resize_file(HostPath(file), 200);
+  auto w = Open();
+  ASSERT_EQ(boxes_.Texts().size(), 1u) << ::testing::PrintToString(boxes_.Texts());
+  EXPECT_EQ(boxes_.shown[0].text, "Image non valide : " + frontendPicture);
+  EXPECT_TRUE(w->frontend().labels.empty());
+  EXPECT_FALSE(w->retroArch().labels.empty());
+  EXPECT_TRUE(w->tabWidget(1)->picture->picture().isNull());
+}
+
 TEST_F(MainTest, CloseAsksInTabOrderAndCancelStops) {
   auto w = Open();
   w->show();

@@ -74,14 +74,14 @@ bool PictureArea::Load(const std::string& path, std::string& error) {
   // Its header tells whether it is a picture; decoding it is the costly part, and the tabs not on
   // show need it only when they are first drawn.
   QImageReader reader(file);
-  if (!reader.canRead() || !reader.size().isValid()) {
+  picture_ = QPixmap();
+  pending_ = file;
+  if (!reader.canRead() || !reader.size().isValid() ||
+      (isVisibleTo(window()) && picture().isNull())) {
     error = "Image non valide : " + path;
     Clear();
     return false;
   }
-  picture_ = QPixmap();
-  pending_ = file;
-  if (isVisibleTo(window())) picture();
   update();
   return true;
 }
