@@ -23,6 +23,11 @@ void InputRoute::OpenJoysticks(JoystickBackend& backend, Registry& registry, boo
   joysticks_.OpenJoysticks(backend, registry, recordModels);
 }
 
+void InputRoute::OpenJoysticksLater(JoystickBackend& backend, Registry& registry,
+                                    bool recordModels) {
+  joysticks_.OpenJoysticksLater(backend, registry, recordModels);
+}
+
 void InputRoute::Close() {
   if (!open_) return;
   open_ = false;

@@ -37,6 +37,8 @@ class InputRoute {
   // Loads the key sources (LoadHook says when none can work) and turns them on when active.
   void OpenKeys(std::vector<std::unique_ptr<KeySource>> sources, MessageBoxes& boxes, bool active);
   void OpenJoysticks(JoystickBackend& backend, Registry& registry, bool recordModels);
+  // The same on the list's first use or its OpenPending (JoystickList::OpenJoysticksLater).
+  void OpenJoysticksLater(JoystickBackend& backend, Registry& registry, bool recordModels);
   // Closes the joysticks and the key sources and clears the handlers; once.
   void Close();
 

@@ -65,12 +65,27 @@ void JoystickList::OpenJoysticks(JoystickBackend& backend, Registry& registry, b
   }
 }
 
+void JoystickList::OpenJoysticksLater(JoystickBackend& backend, Registry& registry,
+                                      bool recordModels) {
+  CloseJoysticks();
+  pending_ = Pending{&backend, &registry, recordModels};
+}
+
+void JoystickList::OpenPending() {
+  if (!pending_) return;
+  Pending p = *pending_;
+  pending_.reset();
+  OpenJoysticks(*p.backend, *p.registry, p.recordModels);
+}
+
 void JoystickList::CloseJoysticks() {
+  pending_.reset();
   records_.clear();
   backend_ = nullptr;
 }
 
 void JoystickList::PollJoysticks() {
+  OpenPending();
   if (backend_ && !records_.empty()) backend_->Update();
   for (size_t jj = 0; jj < records_.size(); ++jj) {
     int j = static_cast<int>(jj);

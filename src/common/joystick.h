@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,11 +123,22 @@ class JoystickList {
   // too, under the OEM key with its name, as Windows does by itself (so the identifier dialog can
   // list the models this machine saw).
   void OpenJoysticks(JoystickBackend& backend, Registry& registry, bool recordModels);
+  // The same, done by OpenPending or when the list is first read, counted or polled: a window
+  // can show before the controllers are set up.
+  void OpenJoysticksLater(JoystickBackend& backend, Registry& registry, bool recordModels);
+  void OpenPending();
+  bool OpenIsPending() const { return pending_.has_value(); }
   void CloseJoysticks();
   void PollJoysticks();
 
-  std::vector<TJoystickInfo>& Records() { return records_; }
-  int Count() const { return static_cast<int>(records_.size()); }
+  std::vector<TJoystickInfo>& Records() {
+    OpenPending();
+    return records_;
+  }
+  int Count() {
+    OpenPending();
+    return static_cast<int>(records_.size());
+  }
 
   JoystickEventHandler OnJoystickEvent;
   JoystickFilterHandler OnJoystickFilter;
@@ -140,6 +152,12 @@ class JoystickList {
   void ReleaseHeld(int j, TJoystickInfo& rec);
   std::vector<TJoystickInfo> records_;
   JoystickBackend* backend_ = nullptr;
+  struct Pending {
+    JoystickBackend* backend;
+    Registry* registry;
+    bool recordModels;
+  };
+  std::optional<Pending> pending_;
 };
 
 // The process-wide list the windows share.

@@ -20,6 +20,8 @@ TJoystickInfo* AttachedJoystick(JoystickList& joysticks, const std::string& mode
 }  // namespace
 
 void JoystickIds::Fill() {
+  // A list still to open records its models in the store when it opens: before the store is read.
+  joysticks_.OpenPending();
   rows.clear();
   currentRow = -1;
   position = 1;

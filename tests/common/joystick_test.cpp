@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/input_code.h"
 #include "scripted_joysticks.h"
@@ -218,6 +221,51 @@ TEST_F(PollTest, ManyButtonsAndHatsAreReadAsTheStateHoldsThem) {
   pad->next.buttons[99] = pad->next.buttons[100] = pad->next.buttons[127] = 1;
   pad->next.hats = {kHatCentred, kHatCentred, kHatCentred, 9000};
   EXPECT_EQ(Poll(), (std::vector<Ev>{{0, B, 99, 0, P}, {0, H, 2, 3, P}}));
+}
+
+// A list opened later sets its pads up at its first use, whichever it is, and then reports as
+// one opened at once; closed before any use, it never touches them.
+TEST(JoystickOpenLater, TheFirstUseOpensTheList) {
+  const std::vector<std::pair<const char*, std::function<void(JoystickList&)>>> uses = {
+      {"count", [](JoystickList& l) { EXPECT_EQ(l.Count(), 1); }},
+      {"records", [](JoystickList& l) { EXPECT_EQ(l.Records().size(), 1u); }},
+      {"poll", [](JoystickList& l) { l.PollJoysticks(); }},
+      {"pending", [](JoystickList& l) { l.OpenPending(); }},
+  };
+  for (const auto& [name, use] : uses) {
+    SCOPED_TRACE(name);
+    ScriptedBackend backend;
+    MemoryRegistry registry;
+    ScriptedDevice* pad = backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{}, 3, 0));
+    JoystickList list;
+    std::vector<Ev> events;
+    list.OnJoystickEvent = [&events](const JoystickEvent& e) {
+      events.push_back({e.control.joystick, static_cast<int>(e.control.kind), e.control.index,
+                        e.control.sub, e.released ? testing::kRelease : testing::kPress});
+      return true;
+    };
+    list.OpenJoysticksLater(backend, registry, true);
+    EXPECT_EQ(pad->reads, 0);
+    EXPECT_TRUE(registry.values.empty());
+    pad->next.buttons[1] = 1;
+    use(list);
+    EXPECT_GT(pad->reads, 0);
+    EXPECT_FALSE(registry.values.empty());  // the model recorded, as at an open
+    events.clear();
+    list.PollJoysticks();
+    EXPECT_EQ(events, (std::vector<Ev>{{0, B, 1, 0, P}}));
+    EXPECT_EQ(list.Count(), 1);
+  }
+  ScriptedBackend backend;
+  MemoryRegistry registry;
+  ScriptedDevice* pad = backend.Add(std::make_unique<ScriptedDevice>(std::vector<int>{}, 3, 0));
+  JoystickList list;
+  list.OpenJoysticksLater(backend, registry, false);
+  list.CloseJoysticks();
+  EXPECT_EQ(list.Count(), 0);
+  list.PollJoysticks();
+  list.OpenPending();
+  EXPECT_EQ(pad->reads, 0);
 }
 
 TEST(JoystickLimits, EveryReportedControlHasItsOwnInputCode) {

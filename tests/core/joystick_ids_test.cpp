@@ -153,6 +153,17 @@ TEST_F(JoystickIdsTest, RowsFollowTheRegistryOrderAndSkipModelsWithoutAName) {
   EXPECT_EQ(Open(reg_).rows, expected);
 }
 
+// A list still to open records its pads' models when it opens: that comes before the rows are
+// read, so an attached pad seen for the first time is listed.
+TEST_F(JoystickIdsTest, AListStillToOpenRecordsItsModelsBeforeTheRowsAreRead) {
+  Attach("045E", "028E");
+  joysticks_.OpenJoysticksLater(backend_, reg_, true);
+  JoystickIds ids(reg_, joysticks_, boxes_);
+  ids.Fill();
+  std::vector<JoystickIdRow> expected = {{"Pad", true, std::string(kNoJoystickId), kXbox}};
+  EXPECT_EQ(ids.rows, expected);
+}
+
 TEST_F(JoystickIdsTest, WithoutModelsOneEmptyRowAndOkWritesNothing) {
   for (bool namelessModel : {false, true}) {
     SCOPED_TRACE(namelessModel ? "only a model without a name" : "no OEM key");

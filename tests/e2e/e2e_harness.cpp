@@ -131,6 +131,8 @@ void E2eBox::Open() {
   window_ = std::make_unique<TFMain>(env);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  // Started: drawn, and its pads opened (and their models recorded) after the first paint.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !Joysticks().OpenIsPending(); }));
 }
 
 void E2eBox::SelectTab(int index) {

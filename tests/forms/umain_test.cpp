@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -180,6 +181,95 @@ TEST_F(MainTest, APictureThatIsNoImageStopsTheLoad) {
   // The other systems of the tab still load.
   w->retroArch().SystemPicked(1);
   EXPECT_FALSE(w->tabWidget(1)->picture->picture().isNull());
+}
+
+// Only the picture of the tab on show is decoded before the first paint; another tab's is
+// decoded when the tab is first drawn, and shows as it would have, under the tab's labels.
+TEST_F(MainTest, AHiddenTabsPictureIsDecodedWhenTheTabIsFirstShown) {
+  auto w = Open();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  EXPECT_TRUE(w->tabWidget(0)->picture->decoded());
+  for (int i : {1, 2}) {
+    TargetTabWidget* page = w->tabWidget(i);
+    PictureArea* area = page->picture;
+    EXPECT_FALSE(area->decoded()) << i;
+    w->PageControl->setCurrentIndex(i);
+    QTest::qWait(50);  // the tab's first paint
+    EXPECT_TRUE(area->decoded()) << i;
+    ASSERT_FALSE(area->picture().isNull()) << i;
+
+    // The same picture loaded while on show, the way every tab's was.
+    TargetTab& tab = page->tab();
+    PictureArea direct(QString(), i != 2, page);
+    direct.setGeometry(area->geometry());
+    direct.show();
+    std::string error;
+    ASSERT_TRUE(direct.Load(tab.picturePath, error)) << error;
+    EXPECT_TRUE(direct.decoded());
+    EXPECT_EQ(area->picture().toImage(), direct.picture().toImage()) << i;
+
+    ASSERT_EQ(area->labelWidgets().size(), tab.labels.size()) << i;
+    for (size_t l = 0; l < tab.labels.size(); ++l) {
+      const BindingLabel& model = tab.labels[l];
+      BindingLabelWidget* label = area->labelWidgets()[l];
+      EXPECT_EQ(label->geometry(),
+                QRect(model.rect.left, model.rect.top, model.rect.width, model.rect.height))
+          << i << " " << l;
+      EXPECT_EQ(label->isVisible(), model.visible) << i << " " << l;
+    }
+  }
+}
+
+// The pads are set up once the window has been drawn, not before; a capture started at once
+// after the start gets a pad press all the same.
+TEST_F(MainTest, PadsOpenAfterTheFirstPaintAndACaptureAtOnceGetsThem) {
+  for (bool waitForPaint : {true, false}) {
+    SCOPED_TRACE(waitForPaint ? "after the first paint" : "at once");
+    testing::ScriptedDevice* pad =
+        backend_.Add(std::make_unique<testing::ScriptedDevice>(std::vector<int>{0, 1}, 4, 1));
+    auto w = Open();
+    EXPECT_EQ(pad->reads, 0);
+    w->show();
+    if (waitForPaint) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+      for (int i = 0; i < 100 && pad->reads == 0; ++i) QTest::qWait(10);
+      EXPECT_GT(pad->reads, 0);
+    }
+    w->PageControl->setCurrentIndex(1);
+    RetroArchTab& tab = w->retroArch();
+    const std::string before = tab.labels[0].caption;
+    w->capture().StartBindingCapture(tab, 0);
+    ASSERT_TRUE(w->TimerJoy->isActive());
+    pad->next.buttons[2] = 1;
+    for (int i = 0; i < 100 && pad->reads < 2; ++i) QTest::qWait(10);
+    pad->next.buttons[2] = 0;
+    const int reads = pad->reads;
+    for (int i = 0; i < 100 && pad->reads == reads; ++i) QTest::qWait(10);
+    EXPECT_FALSE(w->capture().CaptureOpen());
+    EXPECT_TRUE(tab.modified);
+    EXPECT_NE(tab.labels[0].caption, before);
+    tab.modified = false;
+  }
+}
+
+// A picture cut short after its header: the tab on show finds it out at the load, as before; a
+// hidden tab's is decoded only when shown, and then draws without it.
+TEST_F(MainTest, APictureCutAfterItsHeaderStopsTheLoadOfTheTabOnShow) {
+  std::string frontendPicture, retroArchPicture;
+  {
+    auto w = Open();
+    frontendPicture = w->frontend().picturePath;
+    retroArchPicture = w->retroArch().picturePath;
+  }
+  for (const std::string& file : {frontendPicture, retroArchPicture})
+    std::filesystem::resize_file(HostPath(file), 200);
+  auto w = Open();
+  ASSERT_EQ(boxes_.Texts().size(), 1u) << ::testing::PrintToString(boxes_.Texts());
+  EXPECT_EQ(boxes_.shown[0].text, "Image non valide : " + frontendPicture);
+  EXPECT_TRUE(w->frontend().labels.empty());
+  EXPECT_FALSE(w->retroArch().labels.empty());
+  EXPECT_TRUE(w->tabWidget(1)->picture->picture().isNull());
 }
 
 TEST_F(MainTest, CloseAsksInTabOrderAndCancelStops) {

@@ -164,6 +164,7 @@ TEST_F(SdlTest, PollingQueuesNoEvents) {
 TEST(SdlBackend, LeavesTheTerminationSignalsToTheSystem) {
   // With SDL's own handlers, SIGTERM became an event nobody reads and the program lived on.
   SdlJoystickBackend backend;
+  backend.Enumerate();  // SDL starts here
   for (int sig : {SIGTERM, SIGINT}) {
     struct sigaction sa {};
     sigaction(sig, nullptr, &sa);

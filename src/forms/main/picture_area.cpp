@@ -1,5 +1,6 @@
 #include "forms/main/picture_area.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -52,6 +53,16 @@ void BindingLabelWidget::mousePressEvent(QMouseEvent* event) {
   handler(index_);
 }
 
+PictureLabel::PictureLabel(const QString& file, QWidget* parent) : QLabel(parent), file_(file) {}
+
+void PictureLabel::showEvent(QShowEvent* event) {
+  if (!file_.isEmpty()) {
+    setPixmap(QPixmap(file_));
+    file_.clear();
+  }
+  QLabel::showEvent(event);
+}
+
 PictureArea::PictureArea(const QString& caption, bool centred, QWidget* parent)
     : QFrame(parent), caption_(caption), centred_(centred) {
   setFrameShape(QFrame::NoFrame);
@@ -59,19 +70,34 @@ PictureArea::PictureArea(const QString& caption, bool centred, QWidget* parent)
 }
 
 bool PictureArea::Load(const std::string& path, std::string& error) {
-  QPixmap pm;
-  if (!pm.load(QString::fromStdString(HostPath(path)))) {
+  const QString file = QString::fromStdString(HostPath(path));
+  // Its header tells whether it is a picture; decoding it is the costly part, and the tabs not on
+  // show need it only when they are first drawn.
+  QImageReader reader(file);
+  picture_ = QPixmap();
+  pending_ = file;
+  if (!reader.canRead() || !reader.size().isValid() ||
+      (isVisibleTo(window()) && picture().isNull())) {
     error = "Image non valide : " + path;
     Clear();
     return false;
   }
-  picture_ = pm;
   update();
   return true;
 }
 
+const QPixmap& PictureArea::picture() const {
+  if (!pending_.isEmpty()) {
+    // A picture whose data is damaged past its header draws as none (load leaves it null).
+    picture_.load(pending_);
+    pending_.clear();
+  }
+  return picture_;
+}
+
 void PictureArea::Clear() {
   picture_ = QPixmap();
+  pending_.clear();
   update();
 }
 
@@ -97,7 +123,8 @@ void PictureArea::ShowLabels(const std::vector<BindingLabel>& labels,
 void PictureArea::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
-  if (picture_.isNull() || transparent_) {
+  const QPixmap& pm = picture();
+  if (pm.isNull() || transparent_) {
     QFont f = font();
     f.setPixelSize(48);
     f.setBold(true);
@@ -105,12 +132,11 @@ void PictureArea::paintEvent(QPaintEvent* event) {
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(rect(), Qt::AlignCenter, caption_);
   }
-  if (picture_.isNull()) return;
-  QPoint at = centred_
-                  ? QPoint((width() - picture_.width()) / 2, (height() - picture_.height()) / 2)
-                  : QPoint(0, 0);
-  if (!transparent_) p.fillRect(QRect(at, picture_.size()), palette().color(QPalette::Window));
-  p.drawPixmap(at, picture_);
+  if (pm.isNull()) return;
+  QPoint at =
+      centred_ ? QPoint((width() - pm.width()) / 2, (height() - pm.height()) / 2) : QPoint(0, 0);
+  if (!transparent_) p.fillRect(QRect(at, pm.size()), palette().color(QPalette::Window));
+  p.drawPixmap(at, pm);
 }
 
 }  // namespace stickwell

@@ -27,6 +27,20 @@ class BindingLabelWidget : public QLabel {
   int index_;
 };
 
+// A label showing a picture file, decoded when the label is first shown.
+class PictureLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  PictureLabel(const QString& file, QWidget* parent);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QString file_;
+};
+
 class PictureArea : public QFrame, public PictureLoader {
   Q_OBJECT
 
@@ -41,7 +55,10 @@ class PictureArea : public QFrame, public PictureLoader {
   // Makes the label widgets match the tab's labels.
   void ShowLabels(const std::vector<BindingLabel>& labels, const std::function<void(int)>& onClick);
   const std::vector<BindingLabelWidget*>& labelWidgets() const { return widgets_; }
-  const QPixmap& picture() const { return picture_; }
+  // The picture, decoded on first need: a picture loaded while its tab is not on show is only
+  // checked, and decoded when the tab is first drawn.
+  const QPixmap& picture() const;
+  bool decoded() const { return pending_.isEmpty(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,7 +67,8 @@ class PictureArea : public QFrame, public PictureLoader {
   QString caption_;
   bool centred_;
   bool transparent_ = true;
-  QPixmap picture_;
+  mutable QPixmap picture_;
+  mutable QString pending_;  // the file of a picture checked but not decoded yet
   std::vector<BindingLabelWidget*> widgets_;
 };
 

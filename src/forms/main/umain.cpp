@@ -143,12 +143,23 @@ void TFMain::FormCreate() {
 
   // Keys and pads reach the capture until the window goes.
   route_ = std::make_unique<InputRoute>(Hook(), Joysticks(), capture_);
-  route_->OpenJoysticks(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
+  // The controllers are set up once the window is drawn, or at their first use if sooner.
+  route_->OpenJoysticksLater(*env_.joystickBackend, *env_.registry, env_.recordJoystickModels);
   route_->OpenKeys(env_.keySources ? env_.keySources() : std::vector<std::unique_ptr<KeySource>>{},
                    *env_.boxes, true);
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+bool TFMain::event(QEvent* event) {
+  const bool done = QMainWindow::event(event);
+  // Drawn once: the controllers' set-up comes after what the user waits for.
+  if (event->type() == QEvent::Paint && !drawn_) {
+    drawn_ = true;
+    QTimer::singleShot(0, this, [] { Joysticks().OpenPending(); });
+  }
+  return done;
 }
 
 void TFMain::BuildMenus() {
@@ -182,9 +193,9 @@ void TFMain::BuildCredits() {
     f.setBold(true);
     title->setFont(f);
     title->setAlignment(Qt::AlignHCenter);
-    auto* pic = new QLabel(TabCredits);
+    auto* pic = new PictureLabel(
+        QString::fromStdString(HostPath(env_.paths.dataDir + "img\\" + file)), TabCredits);
     pic->setAlignment(Qt::AlignCenter);
-    pic->setPixmap(QPixmap(QString::fromStdString(HostPath(env_.paths.dataDir + "img\\" + file))));
     layout->addWidget(title);
     layout->addWidget(pic, 1);
   }

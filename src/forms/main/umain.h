@@ -138,6 +138,7 @@ class TFMain : public QMainWindow, public MameLayoutProgress {
   void Recontruirelabasededonne1Click();
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -172,6 +173,7 @@ class TFMain : public QMainWindow, public MameLayoutProgress {
   std::unique_ptr<InputRoute> route_;  // after capture_, its listener
   bool skipQuestions_ = false;
   bool closed_ = false;
+  bool drawn_ = false;
 };
 
 }  // namespace stickwell

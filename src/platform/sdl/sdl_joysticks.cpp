@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -9,6 +13,70 @@
 #include "common/text.h"
 
 namespace stickwell {
+
+namespace {
+
+// The SDL calls used. On Linux the library is opened when the joysticks start, not when the
+// program does: it brings some thirty libraries of its own (sound, Wayland) that would be loaded
+// and relocated before the window shows.
+// clang-format off
+#define STICKWELL_SDL_CALLS(X)       \
+  X(SDL_SetHint)                     \
+  X(SDL_InitSubSystem)               \
+  X(SDL_QuitSubSystem)               \
+  X(SDL_JoystickEventState)          \
+  X(SDL_JoystickUpdate)              \
+  X(SDL_NumJoysticks)                \
+  X(SDL_JoystickOpen)                \
+  X(SDL_JoystickClose)               \
+  X(SDL_JoystickGetAttached)         \
+  X(SDL_JoystickInstanceID)          \
+  X(SDL_JoystickName)                \
+  X(SDL_JoystickGetVendor)           \
+  X(SDL_JoystickGetProduct)          \
+  X(SDL_JoystickNumAxes)             \
+  X(SDL_JoystickNumButtons)          \
+  X(SDL_JoystickNumHats)             \
+  X(SDL_JoystickGetAxis)             \
+  X(SDL_JoystickGetAxisInitialState) \
+  X(SDL_JoystickGetButton)           \
+  X(SDL_JoystickGetHat)              \
+  X(SDL_JoystickGetDeviceInstanceID) \
+  X(SDL_JoystickGetDeviceVendor)     \
+  X(SDL_JoystickGetDeviceProduct)
+
+// clang-format on
+
+// Each call under its own name: the code below reads as plain SDL.
+#define STICKWELL_SDL_POINTER(f) decltype(&::f) f = nullptr;
+STICKWELL_SDL_CALLS(STICKWELL_SDL_POINTER)
+#undef STICKWELL_SDL_POINTER
+
+// True when every call was found; once.
+bool LoadSdl() {
+  static const bool loaded = [] {
+#ifdef _WIN32
+#define STICKWELL_SDL_TAKE(f) f = &::f;
+    STICKWELL_SDL_CALLS(STICKWELL_SDL_TAKE)
+#undef STICKWELL_SDL_TAKE
+    return true;
+#else
+    // Looked up in the global scope, as the linker would have bound them: a library preloaded
+    // in front of SDL still stands in for it.
+    if (!dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL)) return false;
+    bool all = true;
+#define STICKWELL_SDL_FIND(f)                                    \
+  f = reinterpret_cast<decltype(&::f)>(dlsym(RTLD_DEFAULT, #f)); \
+  all = all && f;
+    STICKWELL_SDL_CALLS(STICKWELL_SDL_FIND)
+#undef STICKWELL_SDL_FIND
+    return all;
+#endif
+  }();
+  return loaded;
+}
+
+}  // namespace
 
 struct SdlJoystickBackend::Subsystem {
   ~Subsystem() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
@@ -132,7 +200,15 @@ class SdlDevice : public JoystickDevice {
 
 }  // namespace
 
-SdlJoystickBackend::SdlJoystickBackend() {
+SdlJoystickBackend::SdlJoystickBackend() = default;
+
+SdlJoystickBackend::~SdlJoystickBackend() = default;
+
+// SDL's joystick layer starts on the first enumeration, so that a window can show first.
+void SdlJoystickBackend::Start() {
+  if (started_) return;
+  started_ = true;
+  if (!LoadSdl()) return;
   // Input keeps arriving while another program has the focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // SDL would otherwise take SIGINT and SIGTERM for an event nobody reads, and the program
@@ -146,14 +222,13 @@ SdlJoystickBackend::SdlJoystickBackend() {
   SDL_JoystickEventState(SDL_IGNORE);
 }
 
-SdlJoystickBackend::~SdlJoystickBackend() = default;
-
 void SdlJoystickBackend::Update() {
   if (subsystem_) SDL_JoystickUpdate();
 }
 
 std::vector<std::unique_ptr<JoystickDevice>> SdlJoystickBackend::Enumerate() {
   std::vector<std::unique_ptr<JoystickDevice>> devices;
+  Start();
   if (!subsystem_) return devices;
   SDL_JoystickUpdate();
   int count = SDL_NumJoysticks();

@@ -24,6 +24,8 @@ class SdlJoystickBackend : public JoystickBackend {
   struct Subsystem;
 
  private:
+  void Start();
+  bool started_ = false;
   // Kept up by the backend and by every device it opened.
   std::shared_ptr<Subsystem> subsystem_;
 };
