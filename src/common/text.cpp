@@ -261,7 +261,10 @@ std::string TrimRight(std::string_view text) {
 }
 
 std::string Trim(std::string_view text) {
-  return TrimLeft(TrimRight(text));
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
 }
 
 bool TryParseInt(std::string_view text, int& value) {
