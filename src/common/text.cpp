@@ -79,27 +79,52 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
 
 }  // namespace
 
+namespace {
+
+// Length of the run of ASCII bytes at text[i]: the same in both code pages, copied whole.
+size_t AsciiRun(std::string_view text, size_t i) {
+  size_t j = i;
+  while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
+  return j - i;
+}
+
+}  // namespace
+
 std::string Cp1252ToUtf8(std::string_view text) {
+  size_t run = AsciiRun(text, 0);
+  if (run == text.size()) return std::string(text);
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) AppendUtf8(out, ToUnicode(static_cast<unsigned char>(c)));
+  out.reserve(text.size() + 8);
+  out.append(text.data(), run);
+  for (size_t i = run; i < text.size();) {
+    AppendUtf8(out, ToUnicode(static_cast<unsigned char>(text[i])));
+    ++i;
+    run = AsciiRun(text, i);
+    out.append(text.data() + i, run);
+    i += run;
+  }
   return out;
 }
 
 std::string Utf8ToCp1252(std::string_view text) {
+  size_t i = AsciiRun(text, 0);
+  if (i == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  size_t i = 0;
+  out.append(text.data(), i);
   while (i < text.size()) {
     char32_t cp = 0;
     size_t n = DecodeUtf8(text, i, cp);
     if (n == 0) {  // a malformed byte: one replacement, then resynchronise
       out += '?';
       ++i;
-      continue;
+    } else {
+      out += FromUnicode(cp);
+      i += n;
     }
-    out += FromUnicode(cp);
-    i += n;
+    size_t run = AsciiRun(text, i);
+    out.append(text.data() + i, run);
+    i += run;
   }
   return out;
 }
@@ -114,40 +139,70 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-char UpperChar(char c) {
-  auto b = static_cast<unsigned char>(c);
-  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
-  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 32);
+namespace {
+
+// The case rules, byte by byte; the tables below are made from them once.
+constexpr unsigned char UpperOf(unsigned char b) {
+  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
+  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<unsigned char>(b - 32);
   switch (b) {
     case 0x9A:
-      return static_cast<char>(0x8A);  // š
+      return 0x8A;  // š
     case 0x9C:
-      return static_cast<char>(0x8C);  // œ
+      return 0x8C;  // œ
     case 0x9E:
-      return static_cast<char>(0x8E);  // ž
+      return 0x8E;  // ž
     case 0xFF:
-      return static_cast<char>(0x9F);  // ÿ
+      return 0x9F;  // ÿ
     default:
-      return c;
+      return b;
   }
 }
 
-char LowerChar(char c) {
-  auto b = static_cast<unsigned char>(c);
-  if (b >= 'A' && b <= 'Z') return static_cast<char>(b + 32);
-  if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<char>(b + 32);
+constexpr unsigned char LowerOf(unsigned char b) {
+  if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 32);
+  if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<unsigned char>(b + 32);
   switch (b) {
     case 0x8A:
-      return static_cast<char>(0x9A);
+      return 0x9A;
     case 0x8C:
-      return static_cast<char>(0x9C);
+      return 0x9C;
     case 0x8E:
-      return static_cast<char>(0x9E);
+      return 0x9E;
     case 0x9F:
-      return static_cast<char>(0xFF);
+      return 0xFF;
     default:
-      return c;
+      return b;
   }
+}
+
+struct CaseTable {
+  unsigned char map[256];
+};
+
+template <unsigned char (*Rule)(unsigned char)>
+constexpr CaseTable MakeCaseTable() {
+  CaseTable t{};
+  for (int b = 0; b < 256; ++b) t.map[b] = Rule(static_cast<unsigned char>(b));
+  return t;
+}
+
+// Names are compared by the thousand in an apply: one look-up per byte, no branches.
+constexpr CaseTable kUpper = MakeCaseTable<UpperOf>();
+constexpr CaseTable kLower = MakeCaseTable<LowerOf>();
+
+unsigned char Up(char c) {
+  return kUpper.map[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+char UpperChar(char c) {
+  return static_cast<char>(Up(c));
+}
+
+char LowerChar(char c) {
+  return static_cast<char>(kLower.map[static_cast<unsigned char>(c)]);
 }
 
 std::string AnsiUpperCase(std::string_view text) {
@@ -165,8 +220,8 @@ std::string AnsiLowerCase(std::string_view text) {
 int CompareText(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(UpperChar(a[i]));
-    auto y = static_cast<unsigned char>(UpperChar(b[i]));
+    if (a[i] == b[i]) continue;
+    unsigned char x = Up(a[i]), y = Up(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -174,7 +229,10 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && Up(a[i]) != Up(b[i])) return false;
+  return true;
 }
 
 size_t FindText(std::string_view haystack, std::string_view needle, size_t from) {
@@ -203,7 +261,10 @@ std::string TrimRight(std::string_view text) {
 }
 
 std::string Trim(std::string_view text) {
-  return TrimLeft(TrimRight(text));
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
 }
 
 bool TryParseInt(std::string_view text, int& value) {

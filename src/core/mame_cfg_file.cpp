@@ -1,6 +1,5 @@
 #include "core/mame_cfg_file.h"
 
-#include <sstream>
 #include <vector>
 
 #include "common/ansi.h"
@@ -91,10 +90,27 @@ void ParseMameCfgDocument(const std::string& path, const std::string& bytes,
     throw FileError(path, Ansi("pas de configuration MAME (élément mameconfig absent)"));
 }
 
+namespace {
+
+// pugixml's output straight into a string: no stream, no locale, thousands of files a run.
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
 std::string MameCfgDocumentBytes(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
-  return out.str();
+  std::string bytes;
+  StringWriter writer(bytes);
+  doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+  return bytes;
 }
 
 void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc) {

@@ -335,13 +335,16 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
     std::string text = ReadWholeFile(path);
     RemoveDoctype(text);
     pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+    // Parsed where it lies: the text outlives the document, no second copy of the file.
+    if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default,
+                                 pugi::encoding_utf8))
       throw std::runtime_error("not XML");
     pugi::xml_node root = doc.document_element();
     if (!root) throw std::runtime_error("no document element");
     std::int64_t total = 0;
     for (pugi::xml_node g = root.first_child(); g; g = g.next_sibling())
       if (g.type() == pugi::node_element) ++total;
+    db.games.reserve(static_cast<std::size_t>(total));
 
     ProgressPace pace(progress, clock);
     std::unordered_map<std::string, int> driverOf;  // lower-case name -> node

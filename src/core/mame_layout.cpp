@@ -72,27 +72,45 @@ int MameLayoutButtons(std::string_view section) {
 
 namespace {
 
+// What the layout binds to one fire button of one player, worked out once for every game.
+struct LayoutButton {
+  std::string type;      // "P1_BUTTON1"
+  std::string sequence;  // UTF-8; empty when the label leaves the game's own binding
+};
+
+// The layout's buttons, player by player: players x buttons entries.
+std::vector<LayoutButton> LayoutButtons(int players, int buttons, const NameValueList& bindings) {
+  std::vector<LayoutButton> table;
+  for (int p = 1; p <= players; ++p)
+    for (int b = 1; b <= buttons; ++b) {
+      LayoutButton button{"P" + std::to_string(p) + "_BUTTON" + std::to_string(b), {}};
+      const std::string sequence = Trim(bindings.Get(button.type));
+      if (!sequence.empty() && sequence != "NONE") button.sequence = Cp1252ToUtf8(sequence);
+      table.push_back(std::move(button));
+    }
+  return table;
+}
+
 // One port the layout writes: a field of the game and the layout's sequence for it.
 struct PortWrite {
   const MameDbBit* field;
-  std::string sequence;  // UTF-8
+  const std::string* sequence;  // UTF-8
 };
 
 // The ports of a game the layout sets. MAME takes a port only when tag, type, mask and defvalue
 // all match one of the game's fields, so a field the bit list does not fully know gets none; a
 // label left empty ("NONE" or nothing) sets none either, so the game keeps its own binding.
 std::vector<PortWrite> PortsToWrite(const MameDbGame& game, int players, int buttons,
-                                    const NameValueList& bindings) {
+                                    const std::vector<LayoutButton>& layout) {
   std::vector<PortWrite> writes;
   for (int p = 1; p <= players; ++p)
     for (int b = 1; b <= buttons; ++b) {
-      const std::string type = "P" + std::to_string(p) + "_BUTTON" + std::to_string(b);
-      const std::string sequence = Trim(bindings.Get(type));
-      if (sequence.empty() || sequence == "NONE") continue;
+      const LayoutButton& button = layout[static_cast<size_t>((p - 1) * buttons + (b - 1))];
+      if (button.sequence.empty()) continue;
       for (const MameDbBit& field : game.bits)
-        if (field.type == type && !field.tag.empty() && !field.mask.empty() &&
+        if (field.type == button.type && !field.tag.empty() && !field.mask.empty() &&
             !field.defvalue.empty())
-          writes.push_back({&field, Cp1252ToUtf8(sequence)});
+          writes.push_back({&field, &button.sequence});
     }
   return writes;
 }
@@ -137,7 +155,7 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game,
                           Cp1252ToUtf8(w.field->mask), Cp1252ToUtf8(w.field->defvalue)};
     FindOrAddChild(FieldPort(input, field), "newseq", "type", "standard")
         .text()
-        .set(w.sequence.c_str());
+        .set(w.sequence->c_str());
   }
   if (!exists) {
     SaveMameCfgDocument(path, doc);
@@ -162,6 +180,7 @@ std::string WriteGames(const MameLayoutJob& job, const MameDb& db, int buttons,
     // No cfg folder yet (MAME makes it at its first run): every file is new.
   }
   bool folderMade = false;
+  const std::vector<LayoutButton> layout = LayoutButtons(job.players, buttons, *job.bindings);
   ProgressThrottle throttle(job.clock);
   // Thousands of files in two folders: one flush at the end, each folder's names read once.
   FileBatch batch;
@@ -176,7 +195,7 @@ std::string WriteGames(const MameLayoutJob& job, const MameDb& db, int buttons,
                          written);
     if (gameButtons != buttons || !UsableGameName(game.name)) continue;
     const std::vector<PortWrite> writes =
-        PortsToWrite(game, std::min(job.players, gamePlayers), buttons, *job.bindings);
+        PortsToWrite(game, std::min(job.players, gamePlayers), buttons, layout);
     // Nothing to set: the file, or its absence, stays as it is.
     if (writes.empty()) continue;
     const std::string lower = AnsiLowerCase(game.name + ".cfg");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace stickwell {
 namespace {
 
@@ -116,6 +118,95 @@ TEST(Text, OneSignAtMostAndDecimalOnly) {
       {"007", 7},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToIntDef(c.text, kDefault), c.value) << c.text;
+}
+
+// The case tables and the byte-wise compares against the rule they stand for: a byte's upper
+// case is its own unless it is an a-z letter, a-grave to thorn (not the division sign), or one
+// of the four pairs of 0x80-0x9F; the lower case is its inverse.
+TEST(Text, EveryByteHasWindowsCaseForTheCodePage) {
+  auto upper = [](int b) {
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) return b - 32;
+    if (b == 0x9A || b == 0x9C || b == 0x9E) return b - 0x10;
+    return b == 0xFF ? 0x9F : b;
+  };
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const int u = upper(b);
+    EXPECT_EQ(static_cast<unsigned char>(UpperChar(c)), u) << b;
+    if (u != b)
+      EXPECT_EQ(static_cast<unsigned char>(LowerChar(static_cast<char>(u))), b) << b;
+    else if (upper(static_cast<unsigned char>(LowerChar(c))) != b)
+      ADD_FAILURE() << "lower case of " << b << " has another upper case";
+  }
+}
+
+// SameText and CompareText against the same texts put in upper case and compared as bytes.
+TEST(Text, CompareWithoutCaseAgreesWithUpperCaseCompare) {
+  const std::string texts[] = {"",
+                               "a",
+                               "A",
+                               "P1_BUTTON1",
+                               "p1_button1",
+                               "P1_Button2",
+                               "input_player1_a",
+                               "INPUT_PLAYER1_A_btn",
+                               "contr\xF4les",
+                               "CONTR\xD4LES",
+                               "Contr\xD4lez",
+                               "\x9C\x9A\x9E\xFF",  // œšžÿ
+                               "\x8C\x8A\x8E\x9F",  // ŒŠŽŸ
+                               "\xF7",              // ÷, no case
+                               "\xD7",              // ×, no case
+                               "\xDF",              // ß, no upper case here
+                               "@",
+                               "`",
+                               "[",
+                               "{",
+                               "\xE9t\xE9",
+                               "\xC9T\xC9",
+                               "\xC9t\xE9 ",
+                               "\x80"};
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const std::string& a : texts)
+    for (const std::string& b : texts) {
+      const std::string ua = AnsiUpperCase(a), ub = AnsiUpperCase(b);
+      const int bytes = std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(),
+                                                     [](char x, char y) {
+                                                       return static_cast<unsigned char>(x) <
+                                                              static_cast<unsigned char>(y);
+                                                     })
+                            ? -1
+                            : (ua == ub ? 0 : 1);
+      EXPECT_EQ(sign(CompareText(a, b)), bytes) << a << " / " << b;
+      EXPECT_EQ(SameText(a, b), ua == ub) << a << " / " << b;
+    }
+}
+
+// Runs of plain ASCII are copied whole: the result must be what each character gives alone.
+TEST(Text, AsciiRunsConvertAsEachCharacterAlone) {
+  const std::string cp1252[] = {"",
+                                "abc",
+                                "\xE9",
+                                "\xE9t\xE9",
+                                "D\xE9velopp\xE9",
+                                "abc\x80",
+                                "\x80"
+                                "abc",
+                                "a\x81z",  // undefined in the code page
+                                "Street Fighter II' \x96 Champion Edition",
+                                "\x9C\x8C\xFF\xA4 <P1_BUTTON1>"};
+  for (const std::string& text : cp1252) {
+    std::string utf8;
+    for (char c : text) utf8 += Cp1252ToUtf8(std::string(1, c));
+    EXPECT_EQ(Cp1252ToUtf8(text), utf8) << text;
+    EXPECT_EQ(Utf8ToCp1252(utf8),
+              text.find('\x81') == std::string::npos ? text : std::string("a?z"))
+        << text;
+  }
+  // Broken sequences between ASCII runs: each bad byte one '?', the runs around kept.
+  EXPECT_EQ(Utf8ToCp1252("ab\xC3(cd\xE4\xB8\xAD"
+                         "ef\xBFgh"),
+            "ab?(cd?ef?gh");
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "core/name_value_list.h"
+
+#include <gtest/gtest.h>
+
+namespace stickwell {
+namespace {
+
+// The same changes made to a short list, searched entry by entry, and to one long enough to be
+// searched through its index (the same entries after fillers): every look-up must agree.
+TEST(NameValueList, ALongListFindsWhatAShortOneFinds) {
+  NameValueList shortList, longList;
+  for (int i = 0; i < static_cast<int>(NameValueList::kIndexFrom); ++i)
+    longList.Append("filler" + std::to_string(i), "x");
+  const std::string probes[] = {"input_player1_a",
+                                "INPUT_PLAYER1_A",
+                                "Input_Player1_A_btn",
+                                "contr\xF4le",  // contrôle
+                                "CONTR\xD4LE",
+                                "\x9C\x9A\xFF",  // œšÿ
+                                "\x8C\x8A\x9F",  // ŒŠŸ
+                                "stra\xDF"
+                                "e",
+                                "STRASSE",
+                                "",
+                                "absent"};
+  auto agree = [&](const char* step) {
+    ASSERT_GE(longList.entries().size(), NameValueList::kIndexFrom) << step;
+    for (const std::string& p : probes) EXPECT_EQ(longList.Get(p), shortList.Get(p)) << step << p;
+    const auto& s = shortList.entries();
+    const auto& l = longList.entries();
+    ASSERT_EQ(l.size(), s.size() + NameValueList::kIndexFrom) << step;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      EXPECT_EQ(l[i + NameValueList::kIndexFrom], s[i]) << step << i;
+  };
+  // Each change, made to both lists.
+  auto both = [&](auto change) {
+    change(shortList);
+    change(longList);
+  };
+  both([](NameValueList& l) {
+    l.Append("input_player1_a", "\"z\"");
+    l.Append("INPUT_PLAYER1_A", "\"x\"");  // a second entry of the name: the first one counts
+    l.Append("Contr\xD4le", "1");
+    l.Append("\x8C\x8A\x9F", "2");
+    l.Append("", "empty name");
+    l.Append(
+        "stra\xDF"
+        "e",
+        "3");
+  });
+  agree("appended");
+  both([](NameValueList& l) {
+    l.Set("INPUT_player1_A", "\"q\"");
+    l.Set("input_player1_a_btn", "5");
+    l.Set("\x9C\x9A\xFF", "4");
+  });
+  agree("set");
+  // Appended once the index is made: a name already there keeps its first entry's value.
+  both([](NameValueList& l) {
+    l.Append("INPUT_PLAYER1_A_BTN", "9");
+    l.Append("input_player2_a", "10");
+  });
+  agree("appended after a look-up");
+  EXPECT_EQ(longList.Get("input_player1_a_btn"), "5");
+  EXPECT_EQ(longList.Get("Input_Player2_A"), "10");
+  both([](NameValueList& l) { l.Remove("Input_Player1_A"); });  // the second entry shows now
+  agree("first of two removed");
+  both([](NameValueList& l) {
+    l.Remove("contr\xF4le");
+    l.Append("CONTR\xF4LE", "6");
+    l.Set("Strasse", "7");  // ß has no upper case here: another name
+  });
+  agree("removed, appended again");
+  EXPECT_EQ(longList.Get("input_player1_a"), "\"x\"");
+  EXPECT_EQ(longList.Get("contr\xD4le"), "6");
+  // Emptied and filled again: nothing of the former entries is found.
+  longList.Clear();
+  EXPECT_EQ(longList.Get("input_player1_a"), "");
+  for (int i = 0; i < static_cast<int>(NameValueList::kIndexFrom); ++i)
+    longList.Append("filler" + std::to_string(i), "y");
+  longList.Append("input_player1_a", "8");
+  EXPECT_EQ(longList.Get("Input_Player1_A"), "8");
+  EXPECT_EQ(longList.Get("contr\xD4le"), "");
+}
+
+}  // namespace
+}  // namespace stickwell
