@@ -398,8 +398,9 @@ bool Compare(const char* what, const fs::path& listing, const Listing& l, const 
     std::printf("  build peak %.1f MB (no target: not MAME's own listing)\n", peak);
     return !failed;
   }
-  std::printf("  build peak %.1f MB (target <= %.0f MB): %s\n", peak, kMaxPeakMb,
-              met ? "met" : "MISSED");
+  std::printf("  build peak %.1f MB (target <= %.0f MB)\n", peak, kMaxPeakMb);
+  // One verdict for both targets, on its own line so it is not read as the peak's alone.
+  std::printf("  time and memory targets: %s\n", met ? "met" : "MISSED");
   return met;
 }
 
