@@ -261,10 +261,21 @@ void Commit(std::string_view path, const std::wstring& tmp, const std::wstring& 
   }
 }
 
-std::wstring BeginTemporary(const std::wstring& dir, std::string& host) {
-  host = files_detail::BeginTemporary(HostOf(dir), '\\', GetCurrentProcessId());
-  return Utf8ToWide(host);
-}
+// A new temporary file beside full (the folder's stale ones removed first), marked as being
+// written while this lives.
+struct Temporary {
+  explicit Temporary(const std::wstring& full)
+      : host(Reserve(ParentOf(full))), path(Utf8ToWide(host)) {}
+  std::string host;
+  std::wstring path;
+  files_detail::TemporaryMark mark{host};
+
+ private:
+  static std::string Reserve(const std::wstring& dir) {
+    RemoveStaleTemporaries(dir);
+    return files_detail::BeginTemporary(HostOf(dir), '\\', GetCurrentProcessId());
+  }
+};
 
 // Writes bytes into the new temporary file tmp and flushes them; the error, or 0.
 DWORD WriteTemporary(std::string_view path, const std::wstring& tmp, std::string_view bytes) {
@@ -290,11 +301,8 @@ DWORD WriteTemporary(std::string_view path, const std::wstring& tmp, std::string
 void WriteFullAtomic(std::string_view path, const std::wstring& full, std::string_view bytes) {
   DWORD attributes = 0;
   bool existed = CheckTarget(path, full, attributes);
-  std::wstring dir = ParentOf(full);
-  RemoveStaleTemporaries(dir);
-  std::string host;
-  std::wstring tmp = BeginTemporary(dir, host);
-  files_detail::TemporaryMark mark{host};
+  Temporary temporary(full);
+  const std::wstring& tmp = temporary.path;
   Commit(path, tmp, full, existed, attributes, WriteTemporary(path, tmp, bytes));
 }
 
@@ -455,11 +463,8 @@ bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::s
     WriteWholeFile(path, bytes);
     return kept;
   }
-  std::wstring dir = ParentOf(full);
-  RemoveStaleTemporaries(dir);
-  std::string host;
-  std::wstring tmp = BeginTemporary(dir, host);
-  files_detail::TemporaryMark mark{host};
+  Temporary temporary(full);
+  const std::wstring& tmp = temporary.path;
   DWORD err = WriteTemporary(path, tmp, bytes);
   // Windows' ReplaceFile gives the new file the old one's attributes, Wine's does not.
   if (!err && (attributes & kKeptAttributes) &&
@@ -528,11 +533,8 @@ void CopyFileTo(std::string_view source, std::string_view dest, bool overwrite) 
     files_detail::Fail(dest, EEXIST);
   DWORD attributes = 0;
   bool existed = CheckTarget(dest, to, attributes);
-  std::wstring dir = ParentOf(to);
-  RemoveStaleTemporaries(dir);
-  std::string host;
-  std::wstring tmp = BeginTemporary(dir, host);
-  files_detail::TemporaryMark mark{host};
+  Temporary temporary(to);
+  const std::wstring& tmp = temporary.path;
   if (!CopyFileW(from.c_str(), tmp.c_str(), TRUE)) {
     DWORD err = GetLastError();
     DeleteFileW(tmp.c_str());
