@@ -291,6 +291,18 @@ class ListingScanner {
   std::function<void(std::string_view element)> onChild;
   std::function<void()> afterChild;
 
+  // Checks an element (or the root's start tag) at base, then gives it to to; what to finds
+  // wrong is placed in the listing.
+  static void Hand(std::string_view s, std::int64_t base, int depth,
+                   const std::function<void(std::string_view)>& to) {
+    CheckElement(s, base, depth);
+    try {
+      if (to) to(s);
+    } catch (const ListingError& e) {
+      throw ListingError(e.what(), base + std::max<std::int64_t>(e.at, 0));
+    }
+  }
+
   void Run() {
     reader_.More(0);
     // A byte order mark.
@@ -319,13 +331,7 @@ class ListingScanner {
       if (wantChild && wantChild(tag)) {
         if (kind == Kind::Start) end = ElementEnd(end);
         std::string_view element = Bytes().substr(pos_, end - pos_);
-        std::int64_t base = reader_.base() + static_cast<std::int64_t>(pos_);
-        CheckElement(element, base, 1);
-        try {
-          if (onChild) onChild(element);
-        } catch (const ListingError& e) {
-          throw ListingError(e.what(), base + std::max<std::int64_t>(e.at, 0));
-        }
+        Hand(element, Offset(pos_), 1, onChild);
       }
       pos_ = end;
       if (afterChild) afterChild();
@@ -367,13 +373,7 @@ class ListingScanner {
       if (kind != Kind::Skip) {
         root_ = TagName(tag, 1);
         if (root_.empty()) throw ListingError(Ansi("balise sans nom"), Offset(pos_));
-        std::int64_t base = Offset(pos_);
-        CheckElement(tag, base, 0);
-        try {
-          if (onRoot) onRoot(tag);
-        } catch (const ListingError& e) {
-          throw ListingError(e.what(), base + std::max<std::int64_t>(e.at, 0));
-        }
+        Hand(tag, Offset(pos_), 0, onRoot);
         pos_ = end;
         return kind;
       }
