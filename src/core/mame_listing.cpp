@@ -143,8 +143,27 @@ bool IsXmlChar(std::uint32_t c) {
 std::size_t FirstBadCharacter(std::string_view s) {
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
+#ifndef __SSE2__
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+#endif
   for (std::size_t i = 0; i < n;) {
+#ifdef __SSE2__
+    // Sixteen bytes at a time: none with its high bit, none below 0x20 but tab, newline and
+    // return (signed, a byte with its high bit is below 0x20 too).
+    if (i + 16 <= n) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_andnot_si128(blank, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+      if (mask == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<std::size_t>(__builtin_ctz(mask));  // the bytes before it are fine
+    }
+#else
     // Eight printable ASCII bytes at a time: no byte with its high bit, none below 0x20.
     if (i + 8 <= n) {
       std::uint64_t w;
@@ -154,6 +173,7 @@ std::size_t FirstBadCharacter(std::string_view s) {
         continue;
       }
     }
+#endif
     unsigned char c = b[i];
     if (c >= 0x20 && c < 0x80) {
       ++i;
@@ -220,51 +240,72 @@ void CheckElement(std::string_view s, std::int64_t base, int depth) {
                            std::to_string(static_cast<unsigned char>(s[bad])) + ")",
                        base + static_cast<std::int64_t>(bad));
   const std::size_t npos = std::string_view::npos;
+  const std::size_t n = s.size();
+  // Most elements hold no reference at all: then there is none to check.
+  const bool references = std::memchr(s.data(), '&', n) != nullptr;
+  auto checkReferences = [&](std::size_t from, std::size_t to) {
+    if (references)
+      CheckReferences(s.substr(from, to - from), base + static_cast<std::int64_t>(from));
+  };
+  // The attribute names of the tag at hand; a tag has a handful.
   std::vector<std::string_view> names;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t lt = s.find('<', i);
-    CheckReferences(s.substr(i, lt == npos ? npos : lt - i), base + static_cast<std::int64_t>(i));
-    if (lt == npos) break;
+  for (std::size_t i = 0; i < n;) {
+    // Text, mostly a few blanks: looked through here rather than by a call.
+    std::size_t lt = i;
+    while (lt < n && s[lt] != '<') ++lt;
+    checkReferences(i, lt);
+    if (lt == n) break;
     std::string_view rest = s.substr(lt);
     auto skipTo = [&](std::string_view end) {
       std::size_t e = s.find(end, lt + 1);
-      return e == npos ? s.size() : e + end.size();
+      return e == npos ? n : e + end.size();
     };
-    if (rest.substr(0, 4) == "<!--") {
-      i = skipTo("-->");
-    } else if (rest.substr(0, 9) == "<![CDATA[") {
-      i = skipTo("]]>");
-    } else if (rest.substr(0, 2) == "<?") {
-      i = skipTo("?>");
-    } else if (rest.substr(0, 2) == "</") {
-      --depth;
-      i = skipTo(">");
-    } else {
+    // Anything else than these four is read as a start tag, the parser saying what is wrong.
+    bool startTag = rest.size() < 2 || (rest[1] != '!' && rest[1] != '?' && rest[1] != '/');
+    if (!startTag) {
+      if (rest.substr(0, 4) == "<!--") {
+        i = skipTo("-->");
+      } else if (rest.substr(0, 9) == "<![CDATA[") {
+        i = skipTo("]]>");
+      } else if (rest.substr(0, 2) == "<?") {
+        i = skipTo("?>");
+      } else if (rest.substr(0, 2) == "</") {
+        --depth;
+        i = skipTo(">");
+      } else {
+        startTag = true;
+      }
+    }
+    if (startTag) {
       // A start tag: its attributes, name="value" or name='value'.
       names.clear();
       std::size_t p = lt + 1 + TagName(rest, 1).size();
       for (;;) {
-        while (p < s.size() && IsBlank(s[p])) ++p;
-        if (p >= s.size() || s[p] == '>' || s[p] == '/') break;
+        while (p < n && IsBlank(s[p])) ++p;
+        if (p >= n || s[p] == '>' || s[p] == '/') break;
         std::size_t nameStart = p;
-        while (p < s.size() && s[p] != '=' && !IsBlank(s[p]) && s[p] != '>') ++p;
+        while (p < n && s[p] != '=' && !IsBlank(s[p]) && s[p] != '>') ++p;
         std::string_view name = s.substr(nameStart, p - nameStart);
-        if (std::find(names.begin(), names.end(), name) != names.end())
-          throw ListingError(Ansi("attribut « ") + std::string(name) + Ansi(" » en double"),
-                             base + static_cast<std::int64_t>(nameStart));
+        for (std::string_view seen : names)
+          if (seen == name)
+            throw ListingError(Ansi("attribut « ") + std::string(name) + Ansi(" » en double"),
+                               base + static_cast<std::int64_t>(nameStart));
         names.push_back(name);
-        while (p < s.size() && IsBlank(s[p])) ++p;
-        if (p >= s.size() || s[p] != '=') break;  // the parser says what is wrong
+        while (p < n && IsBlank(s[p])) ++p;
+        if (p >= n || s[p] != '=') break;  // the parser says what is wrong
         ++p;
-        while (p < s.size() && IsBlank(s[p])) ++p;
-        if (p >= s.size() || (s[p] != '"' && s[p] != '\'')) break;
-        std::size_t close = s.find(s[p], p + 1);
-        if (close == npos) break;
-        CheckReferences(s.substr(p + 1, close - p - 1), base + static_cast<std::int64_t>(p + 1));
+        while (p < n && IsBlank(s[p])) ++p;
+        if (p >= n || (s[p] != '"' && s[p] != '\'')) break;
+        const char quote = s[p];
+        std::size_t close = p + 1;
+        while (close < n && s[close] != quote) ++close;
+        if (close == n) break;
+        checkReferences(p + 1, close);
         p = close + 1;
       }
-      std::size_t gt = s.find('>', p);
-      if (gt == npos) break;
+      std::size_t gt = p;
+      while (gt < n && s[gt] != '>') ++gt;
+      if (gt == n) break;
       if (s[gt - 1] != '/' && ++depth > kMaxDepth)
         throw ListingError(
             Ansi("éléments imbriqués sur plus de ") + std::to_string(kMaxDepth) + " niveaux",
