@@ -7,6 +7,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -104,18 +107,50 @@ std::string_view TagName(std::string_view tag, std::size_t from) {
   return tag.substr(from, end - from);
 }
 
-// The first place of what (two bytes or more) in s from from, or npos. Sixteen places are
-// tried at once for what's first and last bytes together ('<' and 'e' of "<machine"), which
-// rarely meet where what is not: many times faster than stopping at each '<' of the listing.
+#if defined(__GNUC__) && defined(__x86_64__)
+// Thirty-two places at a time, where the processor has AVX2 (said at run time): the places of
+// what from i on, or npos with i where the search goes on.
+__attribute__((target("avx2"))) std::size_t FindWide(const char* b, std::size_t n,
+                                                     std::string_view what, std::size_t& i) {
+  const std::size_t k = what.size();
+  const __m256i first = _mm256_set1_epi8(what.front());
+  const __m256i last = _mm256_set1_epi8(what.back());
+  for (; i + k - 1 + 32 <= n; i += 32) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + k - 1));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(z, last))));
+    while (mask) {
+      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(b + at + 1, what.data() + 1, k - 2) == 0) return at;
+      mask &= mask - 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+const bool kWide = __builtin_cpu_supports("avx2");
+#endif
+
+// The first place of what (two bytes or more) in s from from, or npos. Sixteen places (or
+// thirty-two) are tried at once for what's first and last bytes together ('<' and 'e' of
+// "<machine"), which rarely meet where what is not: many times faster than stopping at each
+// '<' of the listing.
 std::size_t FindIn(std::string_view s, std::string_view what, std::size_t from) {
   const std::size_t k = what.size();
   if (from > s.size() || k < 2) return s.find(what, from);
 #ifdef __SSE2__
   const char* b = s.data();
   const std::size_t n = s.size();
+  std::size_t i = from;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (kWide) {
+    std::size_t at = FindWide(b, n, what, i);
+    if (at != std::string_view::npos) return at;
+  }
+#endif
   const __m128i first = _mm_set1_epi8(what.front());
   const __m128i last = _mm_set1_epi8(what.back());
-  std::size_t i = from;
   for (; i + k - 1 + 16 <= n; i += 16) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k - 1));
