@@ -131,9 +131,11 @@ class Builder {
   }
 
   void Game(std::string_view element) {
+    // Parsed in a buffer kept from game to game: no new memory for each.
+    text_.assign(element);
     pugi::xml_document d;
-    if (pugi::xml_parse_result r =
-            d.load_buffer(element.data(), element.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (pugi::xml_parse_result r = d.load_buffer_inplace(text_.data(), text_.size(),
+                                                         pugi::parse_default, pugi::encoding_utf8);
         !r)
       throw ListingError(Ansi("XML mal formé"), static_cast<std::int64_t>(r.offset));
     pugi::xml_node game = d.first_child();
@@ -220,6 +222,7 @@ class Builder {
   ProgressPace& pace_;
   pugi::xml_document out_;
   pugi::xml_node root_;
+  std::string text_;                         // the game at hand
   std::vector<std::string> unknownDrivers_;  // in the order first met
   std::unordered_set<std::string> unknownSeen_;
 };

@@ -51,7 +51,9 @@ using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct MameDbBuildOptions {
   ProgressClock clock;               // empty: the steady clock
-  std::size_t chunkSize = 1u << 20;  // bytes of the listing read at once
+  // Bytes of the listing read at once: a piece that stays in the processor's cache between
+  // the read and the scan.
+  std::size_t chunkSize = 1u << 18;
 };
 
 // Every file of the folder and its sub-folders: name without extension, lower case.
