@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 #include <pugixml.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -204,9 +203,23 @@ class Builder {
   }
 
   std::string Text() const {
-    std::ostringstream out;
+    // Measured first, then written straight into a string of that size: new memory is dear
+    // (each page taken costs more than writing it), and a string grown as it goes takes twice
+    // the pages, a stream in between three times.
+    struct Writer : pugi::xml_writer {
+      std::size_t size = 0;
+      std::string* text = nullptr;
+      void write(const void* data, std::size_t n) override {
+        if (text) text->append(static_cast<const char*>(data), n);
+        size += n;
+      }
+    } out;
     out_.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
-    return out.str();
+    std::string text;
+    text.reserve(out.size);
+    out.text = &text;
+    out_.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
+    return text;
   }
 
  private:
