@@ -122,6 +122,16 @@ class Builder {
     pugi::xml_node from = d.first_child();
     root_ = out_.append_child(from.name());
     CopyAttributes(from, root_);
+    // The database's text begins as the document with this element alone, open.
+    Appender head(text_);
+    out_.save(head, "\t", pugi::format_indent, pugi::encoding_utf8);
+    empty_ = text_;
+    const std::string_view closed = " />\n";
+    if (text_.size() >= closed.size() &&
+        text_.compare(text_.size() - closed.size(), closed.size(), closed) == 0)
+      text_.replace(text_.size() - closed.size(), closed.size(), ">\n");
+    // Some hundreds of bytes a game: reserved, not touched.
+    text_.reserve(text_.size() + std::min<std::size_t>(roms_.size(), 1u << 17) * 512);
   }
 
   bool Owned(std::string_view startTag) const {
@@ -129,11 +139,25 @@ class Builder {
     return RawAttribute(startTag, "name", name) && roms_.count(AnsiLowerCase(name)) > 0;
   }
 
+  // A game of the listing, added to the database's text: each built in a document of its own
+  // and written out at once, so the memory taken for one is the next one's. A whole database
+  // held as a document would take many times its text's pages, which cost more to take than
+  // to write.
   void Game(std::string_view element) {
+    game_.reset();
+    AddGame(element);
+    if (pugi::xml_node g = game_.first_child()) {
+      Appender out(text_);
+      g.print(out, "\t", pugi::format_indent, pugi::encoding_utf8, 1);
+      games_ = true;
+    }
+  }
+
+  void AddGame(std::string_view element) {
     // Parsed in a buffer kept from game to game: no new memory for each.
-    text_.assign(element);
+    element_.assign(element);
     pugi::xml_document d;
-    if (pugi::xml_parse_result r = d.load_buffer_inplace(text_.data(), text_.size(),
+    if (pugi::xml_parse_result r = d.load_buffer_inplace(element_.data(), element_.size(),
                                                          pugi::parse_default, pugi::encoding_utf8);
         !r)
       throw ListingError(Ansi("XML mal formé"), static_cast<std::int64_t>(r.offset));
@@ -145,7 +169,7 @@ class Builder {
     std::string name = game.attribute("name").value();
     pace_.Added(Utf8ToCp1252(name));
 
-    pugi::xml_node g = root_.append_child(game.name());
+    pugi::xml_node g = game_.append_child(game.name());
     CopyAttributes(game, g);
     std::string driver = MameDriverOfSource(game.attribute("sourcefile").value());
     SetAttribute(g, "sourcefile", driver);
@@ -202,24 +226,13 @@ class Builder {
     Message(text);
   }
 
-  std::string Text() const {
-    // Measured first, then written straight into a string of that size: new memory is dear
-    // (each page taken costs more than writing it), and a string grown as it goes takes twice
-    // the pages, a stream in between three times.
-    struct Writer : pugi::xml_writer {
-      std::size_t size = 0;
-      std::string* text = nullptr;
-      void write(const void* data, std::size_t n) override {
-        if (text) text->append(static_cast<const char*>(data), n);
-        size += n;
-      }
-    } out;
-    out_.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
-    std::string text;
-    text.reserve(out.size);
-    out.text = &text;
-    out_.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
-    return text;
+  // The database's text, given once at the end.
+  std::string Text() {
+    if (!games_) return std::move(empty_);
+    text_ += "</";
+    text_ += root_.name();
+    text_ += ">\n";
+    return std::move(text_);
   }
 
  private:
@@ -228,14 +241,27 @@ class Builder {
     boxes_.Error(text);
   }
 
+  // Writes pugixml's output at the end of a string.
+  struct Appender : pugi::xml_writer {
+    explicit Appender(std::string& text) : text(text) {}
+    void write(const void* data, std::size_t n) override {
+      text.append(static_cast<const char*>(data), n);
+    }
+    std::string& text;
+  };
+
   MessageBoxes& boxes_;
   MameDbProgress& progress_;
   const BitList& bits_;
   const std::unordered_set<std::string>& roms_;
   ProgressPace& pace_;
-  pugi::xml_document out_;
+  pugi::xml_document out_;  // the document element alone
   pugi::xml_node root_;
-  std::string text_;                         // the game at hand
+  pugi::xml_document game_;  // the game at hand
+  std::string element_;      // its text in the listing
+  std::string text_;         // the database's text so far
+  std::string empty_;        // the database without a game
+  bool games_ = false;
   std::vector<std::string> unknownDrivers_;  // in the order first met
   std::unordered_set<std::string> unknownSeen_;
 };
