@@ -81,9 +81,10 @@ class BitList {
     std::unordered_map<std::string, pugi::xml_node> inputs;
   };
   void Load(const std::string& path) {
-    std::string bytes = ReadWholeFile(path);
-    pugi::xml_parse_result r =
-        doc_.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+    // Parsed where it lies: no second copy of the file.
+    bytes_ = ReadWholeFile(path);
+    pugi::xml_parse_result r = doc_.load_buffer_inplace(bytes_.data(), bytes_.size(),
+                                                        pugi::parse_default, pugi::encoding_auto);
     if (!r) throw FileError(path, r.description());
     for (pugi::xml_node d : doc_.child("root").children("driver")) {
       auto [it, added] = drivers_.try_emplace(d.attribute("name").value());
@@ -100,6 +101,7 @@ class BitList {
   }
 
  private:
+  std::string bytes_;  // the text the document lies in
   pugi::xml_document doc_;
   std::unordered_map<std::string, Driver> drivers_;
 };

@@ -48,7 +48,8 @@ class ChunkReader {
     count_ -= keep;
     base_ += static_cast<std::int64_t>(keep);
     if (capacity_ - count_ < chunk_) {
-      std::size_t grown = std::max(capacity_ * 2, count_ + chunk_);
+      // Room for what is kept, mostly a few bytes: a buffer that seldom grows again.
+      std::size_t grown = std::max(capacity_ * 2, count_ + chunk_ + chunk_ / 4);
       std::unique_ptr<char[]> bigger(new char[grown]);
       if (count_ > 0) std::memcpy(bigger.get(), buf_.get(), count_);
       buf_ = std::move(bigger);
