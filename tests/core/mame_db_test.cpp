@@ -494,6 +494,12 @@ TEST_F(MameDbTest, AMalformedOwnedGameSaysWhatAndWhereAndWritesNoDatabase) {
       {"in hexadecimal", 'D', "&#x1F;", 5, Ansi("référence invalide « &#x1F; »")},
       {"an entity XML does not know", 'D', "&eacute;", 5, Ansi("référence invalide")},
       {"a duplicate attribute", 'I', " players=\"3\"", 6, Ansi("attribut « players » en double")},
+      {"a reference in a value", 'I', " coins=\"&#2;\"", 6, Ansi("référence invalide « &#2; »")},
+      // Past whole runs of blanks and of accented letters, read many bytes at a time.
+      {"a control character among blanks", 'D', std::string(20, '\t') + "\x0B", 5,
+       Ansi("caractère invalide (octet 11)")},
+      {"a lone continuation byte after accents", 'D',
+       " \xC3\xA9t\xC3\xA9 \xC3\xA0 Caf\xC3\xA9s \x80", 5, Ansi("caractère invalide (octet 128)")},
       {"elements nested too deep", 'D', nested, 5, Ansi("imbriqués sur plus de 16 niveaux")},
       {"a hundred thousand open elements", 'D', deep, 5, Ansi("sur plus de 16 niveaux")},
       {"tags that do not nest", 'I', "><x", 6, Ansi("XML mal formé")},
