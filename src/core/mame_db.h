@@ -50,7 +50,7 @@ inline constexpr std::chrono::milliseconds kProgressInterval{50};
 using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct MameDbBuildOptions {
-  ProgressClock clock;               // empty: the steady clock
+  ProgressClock clock;  // empty: the steady clock
   // Bytes of the listing read at once: a piece that stays in the processor's cache between
   // the read and the scan.
   std::size_t chunkSize = 1u << 18;
