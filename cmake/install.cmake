@@ -58,10 +58,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The libraries come from the binary itself (Qt 6 widgets, pugixml, X11, XTest); Qt's French
-# texts are loaded by name at start, SDL2 when the joysticks start.
+# The libraries come from the binary itself (Qt 6 widgets, X11); Qt's French
+# texts are loaded by name at start, SDL2 when the joysticks start, XTest at the first key sent.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libsdl2-2.0-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libsdl2-2.0-0, libxtst6")
 # The box's frontend runs under Wine; MAME builds the driver database; fonts-wine has the
 # Tahoma the fixed layouts were drawn for.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, mame, fonts-wine")

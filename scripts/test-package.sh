@@ -21,7 +21,7 @@ step "cpack -G DEB"
 # What the program links and what it loads by name.
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for p in libqt6widgets6 libsdl2-2.0-0 libpugixml1v5 libx11-6 libxtst6 qt6-translations-l10n; do
+for p in libqt6widgets6 libsdl2-2.0-0 libx11-6 libxtst6 qt6-translations-l10n; do
   [[ ",$depends," =~ [,\ ]$p[\ ,\(] ]] || fail "Depends lacks $p: $depends"
 done
 for p in wine mame; do

@@ -28,6 +28,8 @@ size_t FindText(std::string_view haystack, std::string_view needle, size_t from 
 
 // Blanks and control characters (every byte up to the space) off both ends.
 std::string Trim(std::string_view text);
+// The same text without its ends, as a view into it.
+std::string_view TrimView(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 

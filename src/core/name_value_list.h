@@ -15,6 +15,23 @@ namespace stickwell {
 class NameValueList {
  public:
   using Entry = std::pair<std::string, std::string>;
+  NameValueList() = default;
+  // The index is made again for a copy's own names at its first look-up.
+  NameValueList(const NameValueList& other) : entries_(other.entries_) {}
+  NameValueList(NameValueList&& other) noexcept : entries_(std::move(other.entries_)) {
+    other.Unindex();
+  }
+  NameValueList& operator=(const NameValueList& other) {
+    entries_ = other.entries_;
+    Unindex();
+    return *this;
+  }
+  NameValueList& operator=(NameValueList&& other) noexcept {
+    entries_ = std::move(other.entries_);
+    Unindex();
+    other.Unindex();
+    return *this;
+  }
   // The value of a name; empty when it is not in the list.
   std::string Get(std::string_view name) const {
     const std::size_t i = Find(name);
@@ -36,8 +53,14 @@ class NameValueList {
     Unindex();
   }
   void Append(std::string name, std::string value) {
+    const std::size_t capacity = entries_.capacity();
     entries_.emplace_back(std::move(name), std::move(value));
-    if (indexed_) index_.try_emplace(AnsiUpperCase(entries_.back().first), entries_.size() - 1);
+    // The index holds views of the names: a move of the entries (short names live inside
+    // them) drops it.
+    if (entries_.capacity() != capacity)
+      Unindex();
+    else if (indexed_)
+      index_.try_emplace(entries_.back().first, entries_.size() - 1);
   }
   void Clear() {
     entries_.clear();
@@ -60,21 +83,32 @@ class NameValueList {
       return kNone;
     }
     if (!indexed_) {
-      // Names equal without regard to case are equal in upper case; the first one keeps its place.
-      for (std::size_t i = 0; i < entries_.size(); ++i)
-        index_.try_emplace(AnsiUpperCase(entries_[i].first), i);
+      // The first entry of a name keeps its place.
+      index_.reserve(entries_.size());
+      for (std::size_t i = 0; i < entries_.size(); ++i) index_.try_emplace(entries_[i].first, i);
       indexed_ = true;
     }
-    auto it = index_.find(AnsiUpperCase(name));
+    auto it = index_.find(name);
     return it == index_.end() ? kNone : it->second;
   }
+  // Names equal without regard to case hash alike: each byte is hashed in upper case.
+  struct CaseHash {
+    std::size_t operator()(std::string_view text) const {
+      std::size_t h = 14695981039346656037ull;
+      for (char c : text) h = (h ^ static_cast<unsigned char>(UpperChar(c))) * 1099511628211ull;
+      return h;
+    }
+  };
+  struct CaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+  };
   void Unindex() {
     index_.clear();
     indexed_ = false;
   }
 
   std::vector<Entry> entries_;
-  mutable std::unordered_map<std::string, std::size_t> index_;
+  mutable std::unordered_map<std::string_view, std::size_t, CaseHash, CaseEqual> index_;
   mutable bool indexed_ = false;
 };
 

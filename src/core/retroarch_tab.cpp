@@ -64,8 +64,10 @@ void SplitLines(const std::string& text, std::vector<std::string>& lines,
                 std::vector<std::string>& ends) {
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
+    // A loop of our own: find_first_of looks each byte up in the set with a call.
+    size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    if (end == text.size()) {
       lines.push_back(text.substr(start));
       ends.emplace_back();
       return;
@@ -79,13 +81,13 @@ void SplitLines(const std::string& text, std::vector<std::string>& lines,
 }
 
 // The name and value of a key line; false for a comment, a blank line or a line with no name.
-bool SplitKeyLine(const std::string& line, std::string& name, std::string& value) {
-  std::string trimmed = Trim(line);
+bool SplitKeyLine(std::string_view line, std::string_view& name, std::string_view& value) {
+  std::string_view trimmed = TrimView(line);
   if (trimmed.empty() || trimmed[0] == '#') return false;
   size_t eq = trimmed.find('=');
-  if (eq == std::string::npos) return false;
-  name = Trim(std::string_view(trimmed).substr(0, eq));
-  value = Trim(std::string_view(trimmed).substr(eq + 1));
+  if (eq == std::string_view::npos) return false;
+  name = TrimView(trimmed.substr(0, eq));
+  value = TrimView(trimmed.substr(eq + 1));
   return !name.empty();
 }
 
@@ -185,10 +187,11 @@ bool RetroArchTab::LoadRetroArchSystem(int index) {
   SplitLines(text, RetroArchConfigLines, ends);
   lineInfo_.reserve(RetroArchConfigLines.size());
   for (size_t i = 0; i < RetroArchConfigLines.size(); ++i) {
-    std::string name, value;
+    std::string_view name, value;
     bool key = SplitKeyLine(RetroArchConfigLines[i], name, value);
     lineInfo_.push_back({ends[i], key});
-    RetroArchBindings.Append(key ? name : std::string(), key ? value : std::string());
+    if (!key) name = value = {};
+    RetroArchBindings.Append(std::string(name), std::string(value));
   }
   loaded_ = true;
 

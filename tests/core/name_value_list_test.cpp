@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace stickwell {
 namespace {
 
@@ -81,6 +84,46 @@ TEST(NameValueList, ALongListFindsWhatAShortOneFinds) {
   longList.Append("input_player1_a", "8");
   EXPECT_EQ(longList.Get("Input_Player1_A"), "8");
   EXPECT_EQ(longList.Get("contr\xD4le"), "");
+}
+
+// The index refers to the names where they are: a list that grows after it is made (short names
+// move with their entries), a copy that outlives its original and a moved list must still find
+// every name, in any case.
+TEST(NameValueList, AnIndexedListGrownCopiedOrMovedFindsEveryName) {
+  auto name = [](int i) { return "k" + std::to_string(i); };  // short: kept inside the entry
+  auto findsAll = [&](const NameValueList& l, int count, const char* step) {
+    for (int i = 0; i < count; ++i) {
+      std::string upper = name(i);
+      upper[0] = 'K';
+      EXPECT_EQ(l.Get(upper), std::to_string(i)) << step << " " << i;
+    }
+    EXPECT_EQ(l.Get(name(count)), "") << step;
+  };
+  auto original = std::make_unique<NameValueList>();
+  int count = static_cast<int>(NameValueList::kIndexFrom);
+  for (int i = 0; i < count; ++i) original->Append(name(i), std::to_string(i));
+  findsAll(*original, count, "indexed");
+  for (; count < 1000; ++count) original->Append(name(count), std::to_string(count));
+  findsAll(*original, count, "grown");
+
+  NameValueList copy(*original);
+  NameValueList assigned;
+  assigned = *original;
+  // The original's entries take other names in the same place, then go.
+  original->Clear();
+  for (int i = 0; i < count; ++i) original->Append(name(i + 5000), "other");
+  EXPECT_EQ(original->Get("K5000"), "other");
+  original.reset();
+  findsAll(copy, count, "copy");
+  findsAll(assigned, count, "assigned");
+
+  NameValueList moved(std::move(copy));
+  findsAll(moved, count, "moved");
+  NameValueList moveAssigned;
+  moveAssigned = std::move(moved);
+  findsAll(moveAssigned, count, "move-assigned");
+  moveAssigned.Set("K5", "five");
+  EXPECT_EQ(moveAssigned.Get("k5"), "five");
 }
 
 }  // namespace

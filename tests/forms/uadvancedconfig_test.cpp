@@ -42,6 +42,8 @@ class AdvancedDialogTest : public ::testing::Test {
     main_ = std::make_unique<TFMain>(env);
     main_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+    // Started as a user finds it: the window has opened its pads on its own after its paint.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Joysticks().OpenIsPending(); }));
     ctx_ = std::make_unique<TabContext>(
         TabContext{paths_, settings_, tables_, boxes_, main_->capture(), Hook(), Joysticks()});
     rows_ = {{"Menu", 0x70, "menu", false},

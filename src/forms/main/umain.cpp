@@ -154,10 +154,12 @@ void TFMain::FormCreate() {
 
 bool TFMain::event(QEvent* event) {
   const bool done = QMainWindow::event(event);
-  // Drawn once: the controllers' set-up comes after what the user waits for.
+  // Drawn once: the controllers' set-up comes after what the user waits for, and a moment
+  // after it, so that loading the joystick layer and its libraries does not hold up the
+  // window's next exposes and paints. A capture before then opens them itself.
   if (event->type() == QEvent::Paint && !drawn_) {
     drawn_ = true;
-    QTimer::singleShot(0, this, [] { Joysticks().OpenPending(); });
+    QTimer::singleShot(kJoysticksAfterPaintMs, this, [] { Joysticks().OpenPending(); });
   }
   return done;
 }

@@ -174,6 +174,7 @@ class TFMain : public QMainWindow, public MameLayoutProgress {
   bool skipQuestions_ = false;
   bool closed_ = false;
   bool drawn_ = false;
+  static constexpr int kJoysticksAfterPaintMs = 200;
 };
 
 }  // namespace stickwell

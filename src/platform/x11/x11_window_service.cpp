@@ -1,5 +1,7 @@
 #include "platform/x11/x11_window_service.h"
 
+#include <dlfcn.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +20,18 @@ namespace {
 
 Display* D(void* display) {
   return static_cast<Display*>(display);
+}
+
+// XTest is loaded when the first key is sent (only the key mapper sends keys), not at the start
+// of every run. Looked up in the global scope, as the linker would have bound it; null when the
+// library is missing, and then no key is sent.
+decltype(&::XTestFakeKeyEvent) FakeKeyEvent() {
+  static const auto fake = [] {
+    if (!dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL)) return decltype(&::XTestFakeKeyEvent){};
+    return reinterpret_cast<decltype(&::XTestFakeKeyEvent)>(
+        dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
+  }();
+  return fake;
 }
 
 // Windows come and go between two requests: an error about one that is gone must not end the
@@ -330,7 +344,9 @@ void X11WindowService::SendKey(int vk, bool release) {
   Display* d = D(display_);
   // X refuses a second press of a key that is down: while a control is held the frontend gets
   // the first press, then the server's own auto-repeat, as from a key held on the keyboard.
-  XTestFakeKeyEvent(d, static_cast<unsigned>(keycode), release ? False : True, CurrentTime);
+  auto fake = FakeKeyEvent();
+  if (!fake) return;
+  fake(d, static_cast<unsigned>(keycode), release ? False : True, CurrentTime);
   XFlush(d);
 }
 
