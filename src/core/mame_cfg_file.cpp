@@ -151,25 +151,27 @@ std::string_view CText(const std::string& s) {
 // element text the control characters but tab, line feed and carriage return, '&', '<' and
 // '>'. Characters below 32 are written as two decimal digits.
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
+  auto plain = [attribute](char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 32 && (attribute || (c != '\t' && c != '\n' && c != '\r'))) {
-      out += "&#";
-      out += static_cast<char>('0' + u / 10);
-      out += static_cast<char>('0' + u % 10);
-      out += ';';
-    } else if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '"' && attribute) {
-      out += "&quot;";
-    } else if (c == '>' && !attribute) {
-      out += "&gt;";
+    if (u < 32) return !attribute && (c == '\t' || c == '\n' || c == '\r');
+    return c != '&' && c != '<' && (attribute ? c != '"' : c != '>');
+  };
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (plain(c)) continue;
+    out.append(text.data() + start, i - start);
+    start = i + 1;
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32) {
+      const char code[] = {'&', '#', static_cast<char>('0' + u / 10),
+                           static_cast<char>('0' + u % 10), ';'};
+      out.append(code, sizeof code);
     } else {
-      out += c;
+      out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : "&gt;";
     }
   }
+  out.append(text.data() + start, text.size() - start);
 }
 
 void AppendAttribute(std::string& out, const char* name, std::string_view value) {
