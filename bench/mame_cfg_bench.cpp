@@ -3,6 +3,7 @@
 // - a layout save into 3,000 three-button games of a Mame.db of 6,000, half of them with a cfg
 //   file already (backed up, read, rewritten), half without (made from the template);
 // - the clean-up of a folder of 10,000 cfg files of which 2,000 are of games without a rom.
+// Each reset moves the last run's files aside rather than deleting them (bench::Graveyard).
 // The floor of a job is a small program reaching the same files with the same guarantees
 // (bench/write_floor.cpp): each deleted file moved into BackupDir, each replaced file linked
 // there as its new content takes its place by temporary file and rename, each other file the
@@ -37,9 +38,10 @@ void CopyTree(const std::string& from, const std::string& to) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cp failed");
 }
 
-void Reset(const std::string& pristine, const std::string& folder, const std::string& backupDir) {
-  fs::remove_all(folder);
-  fs::remove_all(backupDir);
+void Reset(bench::Graveyard& graveyard, const std::string& pristine, const std::string& folder,
+           const std::string& backupDir) {
+  graveyard.Bury(folder);
+  graveyard.Bury(backupDir);
   fs::create_directories(fs::path(folder).parent_path());
   fs::copy(pristine, folder, fs::copy_options::recursive);
 }
@@ -48,7 +50,8 @@ void Reset(const std::string& pristine, const std::string& folder, const std::st
 void Compare(const std::string& name, const std::string& target, int rounds, const std::string& box,
              const std::string& cfg, const std::string& pristine, const std::string& backupDir,
              const std::string& cpFrom, const std::function<bool()>& job) {
-  auto reset = [&] { Reset(pristine, cfg, backupDir); };
+  bench::Graveyard graveyard(box + "/../graveyard");
+  auto reset = [&] { Reset(graveyard, pristine, cfg, backupDir); };
   // The first round, not counted, gives the floor its plan.
   reset();
   const bench::Tree before = bench::ReadTree(box);
@@ -80,7 +83,7 @@ void Compare(const std::string& name, const std::string& target, int rounds, con
     reset();
     if (!job()) throw std::runtime_error(name + " failed");
     const std::string copy = box + "/../copy";
-    fs::remove_all(copy);
+    graveyard.Bury(copy);
     const bench::Times c = bench::Time([&] { CopyTree(cpFrom, copy); });
     toFloor.Add(j, f);
     toCp.Add(j, c);

@@ -1,19 +1,20 @@
 // The wizard's apply on the sample box with 3,000 owned games (1,500 with three buttons, the
 // others with 1, 2, 4 or 6; half the three-button ones with a cfg file), against its floor in
 // the same round: the files the apply changed written once each with the same guarantees
-// (backups first, temporary file and rename, one flush; bench/write_floor.cpp). Also the saves
-// a user would do from the tabs for the same systems, for reference. Target: apply / floor at
-// most 1.1. Workload: bench/mame_cfg_workload.cpp. Each run starts from a fresh copy of the box,
-// an empty BackupDir and Mame.db not yet read.
+// (backups first, temporary file and rename, one flush; bench/write_floor.cpp), and that floor
+// after reading the apply's inputs whole (Mame.db, mame.ini, each file it changed as it was):
+// what is left above the second is the program's own parsing and building. The three parts run
+// in turns, each after the same reset; a first apply, not counted, gives the floor its plan.
+// Also the saves a user would do from the tabs for the same systems, for reference. Target:
+// apply / floor at most 1.1. Workload: bench/mame_cfg_workload.cpp. Each run starts from a
+// fresh copy of the box, an empty BackupDir and Mame.db not yet read.
 //   build/bin/wizard_apply_bench [rounds]
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,29 +84,10 @@ void SetUpFromTab(TargetTab& tab, CaptureController& capture, int index) {
   tab.Save(true);
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
 void PrintRatios(const char* name, std::vector<double> r) {
   std::sort(r.begin(), r.end());
   std::printf("%s: min %.2f  median %.2f  max %.2f  (%zu paired rounds)\n", name, r.front(),
               r[r.size() / 2], r.back(), r.size());
-}
-
-double CpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Wall time; cpu gets the processor time (the machine may be shared: both are printed).
-double Time(const std::function<void()>& work, double* cpu = nullptr) {
-  auto start = std::chrono::steady_clock::now();
-  const double cpuStart = CpuSeconds();
-  work();
-  if (cpu) *cpu = CpuSeconds() - cpuStart;
-  return Seconds(std::chrono::steady_clock::now() - start);
 }
 
 }  // namespace
@@ -126,68 +108,105 @@ int main(int argc, char** argv) {
   const std::string backupHost = settingsHost + "save";
   const std::string ini = testing::TempDrives::ReadHostFile(HostPath(paths.programIni));
   const std::string box = drives.MapDrive('d');
+  bench::Graveyard graveyard(drives.root() + "/graveyard");
   auto reset = [&] {
-    fs::remove_all(box);
+    graveyard.Bury(box);
     fs::copy(pristine, box, fs::copy_options::recursive);
-    fs::remove_all(backupHost);
-    fs::remove(settingsHost + "MameButton.cfg");
+    graveyard.Bury(backupHost);
+    graveyard.Bury(settingsHost + "MameButton.cfg");
     testing::TempDrives::WriteHostFile(HostPath(paths.programIni), ini);
   };
+  auto apply = [&] {
+    Tabs tabs(program);
+    const WizardPages pages = BoundPages(paths.settingsDir);
+    WizardTargets targets{tabs.mame,   tabs.retroArch, tabs.frontend,
+                          tabs.tokens, tabs.boxes_,    tabs.progress};
+    return bench::Time(
+        [&] { ApplyWizard(pages, WizardControl::Borne, WizardSpeed::Rapide, 2, 27, targets); });
+  };
+  auto settingsTree = [&] {
+    bench::Tree tree = bench::ReadTree(settingsHost);
+    for (auto it = tree.begin(); it != tree.end();)
+      it = it->first.starts_with("save/") ? tree.erase(it) : std::next(it);
+    return tree;
+  };
 
-  std::vector<double> applies, floors, saves, toFloor, toSaves, cpuToFloor;
+  // A first apply, not counted, gives the floor its plan: what the apply changed, written once
+  // each. BackupDir holds the box's folders as they are under BoxDir.
+  reset();
+  const bench::Tree boxBefore = bench::ReadTree(box + "/DEVUDED");
+  const bench::Tree settingsBefore = settingsTree();
+  apply();
+  const bench::Tree boxAfter = bench::ReadTree(box + "/DEVUDED");
+  const bench::Tree settingsAfter = settingsTree();
+  bench::WriteFloor floor = bench::WriteFloor::Of(box + "/DEVUDED", boxBefore, boxAfter, backupHost,
+                                                  bench::ReadTree(backupHost));
+  floor.AddWrites(settingsHost.substr(0, settingsHost.size() - 1), settingsBefore, settingsAfter);
+  // What the apply must read whatever it does with it: each file it changed as it was, Mame.db
+  // and mame.ini (which names the cfg folder), read but not written.
+  std::vector<std::string> inputs = {settingsHost + "Mame.db",
+                                     box + "/DEVUDED/Emulators/MAME/ini/mame.ini"};
+  auto addInputs = [&](const std::string& root, const bench::Tree& before,
+                       const bench::Tree& after) {
+    for (const auto& [rel, bytes] : before)
+      if (auto it = after.find(rel); it == after.end() || it->second != bytes)
+        inputs.push_back(root + rel);
+  };
+  addInputs(box + "/DEVUDED/", boxBefore, boxAfter);
+  addInputs(settingsHost, settingsBefore, settingsAfter);
+  std::printf("floor: %zu files written, %zu backups; %zu files read\n", floor.writes.size(),
+              floor.backups.size(), inputs.size());
+
+  bench::Ratios toFloor, toReads;
+  std::vector<bench::Times> applies, floors, readFloors;
+  std::vector<double> toSaves;
   for (int r = 0; r < runs; ++r) {
-    double applyCpu = 0, floorCpu = 0;
+    bench::Times a, f, fr;
+    // The three timed parts in turns, each after the same reset.
+    const std::function<void()> parts[] = {
+        [&] {
+          reset();
+          a = apply();
+          if (bench::ReadTree(box + "/DEVUDED") != boxAfter || settingsTree() != settingsAfter)
+            throw std::runtime_error("the apply did not write what it wrote first");
+        },
+        [&] {
+          reset();
+          f = bench::Time([&] { floor.Run(); });
+        },
+        [&] {
+          reset();
+          fr = bench::Time([&] {
+            bench::WriteFloor::ReadAll(inputs);
+            floor.Run();
+          });
+        }};
+    for (int i = 0; i < 3; ++i) parts[(r + i) % 3]();
     reset();
-    const bench::Tree boxBefore = bench::ReadTree(box + "/DEVUDED");
-    const bench::Tree settingsBefore = bench::ReadTree(settingsHost);
-    {
-      Tabs tabs(program);
-      const WizardPages pages = BoundPages(paths.settingsDir);
-      WizardTargets targets{tabs.mame,   tabs.retroArch, tabs.frontend,
-                            tabs.tokens, tabs.boxes_,    tabs.progress};
-      applies.push_back(Time(
-          [&] { ApplyWizard(pages, WizardControl::Borne, WizardSpeed::Rapide, 2, 27, targets); },
-          &applyCpu));
-    }
-    // The floor of this round: what the apply changed, written once each.
-    // BackupDir holds the box's folders as they are under BoxDir.
-    bench::WriteFloor floor =
-        bench::WriteFloor::Of(box + "/DEVUDED", boxBefore, bench::ReadTree(box + "/DEVUDED"),
-                              backupHost, bench::ReadTree(backupHost));
-    bench::Tree settingsAfter = bench::ReadTree(settingsHost);
-    for (auto it = settingsAfter.begin(); it != settingsAfter.end();)
-      it = it->first.starts_with("save/") ? settingsAfter.erase(it) : std::next(it);
-    floor.AddWrites(settingsHost.substr(0, settingsHost.size() - 1), settingsBefore, settingsAfter);
-    reset();
-    floors.push_back(Time([&] { floor.Run(); }, &floorCpu));
-    reset();
-    {
+    const bench::Times s = [&] {
       Tabs tabs(program);
       tabs.mame.layoutProgress = &tabs.progress;
-      saves.push_back(Time([&] {
+      return bench::Time([&] {
         for (TargetTab* tab :
              {static_cast<TargetTab*>(&tabs.mame), static_cast<TargetTab*>(&tabs.retroArch),
               static_cast<TargetTab*>(&tabs.frontend)})
           for (int i = 0; i < static_cast<int>(tab->systems.size()); ++i)
             SetUpFromTab(*tab, tabs.capture_, i);
-      }));
-    }
-    toFloor.push_back(applies.back() / floors.back());
-    toSaves.push_back(applies.back() / saves.back());
-    cpuToFloor.push_back(applyCpu / floorCpu);
-    if (r == 0)
-      std::printf("floor: %zu files written, %zu backups\n", floor.writes.size(),
-                  floor.backups.size());
+      });
+    }();
+    toFloor.Add(a, f);
+    toReads.Add(a, fr);
+    toSaves.push_back(a.wall / s.wall);
+    applies.push_back(a);
+    floors.push_back(f);
+    readFloors.push_back(fr);
   }
-  std::sort(applies.begin(), applies.end());
-  std::sort(floors.begin(), floors.end());
-  std::printf("apply, median of %d: %.3f s; floor %.3f s\n", runs, applies[applies.size() / 2],
-              floors[floors.size() / 2]);
-  bench::Ratios ratios;
-  ratios.wall = toFloor;
-  ratios.cpu = cpuToFloor;
-  bench::PrintRow("wizard apply, 3,000 games", "same files written once", "1.1", ratios,
-                  applies[applies.size() / 2] * 1000);
+  std::printf("apply, median of %d: %.0f ms; floor %.0f ms; floor and reads %.0f ms\n", runs,
+              bench::MedianMs(applies), bench::MedianMs(floors), bench::MedianMs(readFloors));
+  bench::PrintRow("wizard apply, 3,000 games", "same files written once", "1.1", toFloor,
+                  bench::MedianMs(applies));
+  bench::PrintRow("wizard apply, 3,000 games", "same files written once, inputs read", "", toReads,
+                  bench::MedianMs(applies));
   PrintRatios("wizard apply / the tabs' saves of the same systems (reference)", toSaves);
   return 0;
 }

@@ -15,6 +15,17 @@ namespace stickwell::bench {
 
 namespace fs = std::filesystem;
 
+Graveyard::~Graveyard() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void Graveyard::Bury(const std::string& path) {
+  if (!fs::exists(fs::symlink_status(path))) return;
+  fs::create_directories(dir_);
+  fs::rename(path, dir_ + "/" + std::to_string(n_++));
+}
+
 Tree ReadTree(const std::string& root) {
   Tree tree;
   if (!fs::exists(root)) return tree;
@@ -62,6 +73,23 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+void WriteFloor::ReadAll(const std::vector<std::string>& files) {
+  std::string bytes;
+  for (const std::string& path : files) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open " + path);
+    struct stat st;
+    Check(fstat(fd, &st) == 0, "stat " + path);
+    bytes.resize(static_cast<size_t>(st.st_size));
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      Check(n > 0, "read " + path);
+      done += static_cast<size_t>(n);
+    }
+    close(fd);
+  }
+}
 
 double WriteFloor::Run() const {
   auto start = std::chrono::steady_clock::now();

@@ -7,9 +7,29 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stickwell::bench {
+
+// Where a bench's resets put the files of the last run instead of deleting them; emptied when
+// it goes. On a file system without a journal (ext4 so mounted) a new file skips, one by one,
+// every inode freed in the last minute or more, so thousands of files deleted just before a
+// timed part would make it pay for the reset, and more the later it runs: a real box was not
+// just deleted and copied again. What a job frees itself is still its own cost.
+class Graveyard {
+ public:
+  explicit Graveyard(std::string dir) : dir_(std::move(dir)) {}
+  ~Graveyard();
+  Graveyard(const Graveyard&) = delete;
+  Graveyard& operator=(const Graveyard&) = delete;
+  // Moves a file or folder there, if it exists.
+  void Bury(const std::string& path);
+
+ private:
+  std::string dir_;
+  int n_ = 0;
+};
 
 // Every file under a host folder, by path relative to it, with its bytes.
 using Tree = std::map<std::string, std::string>;
@@ -37,6 +57,9 @@ struct WriteFloor {
   void AddWrites(const std::string& root, const Tree& before, const Tree& after);
   // Does it; answers the seconds it took.
   double Run() const;
+  // Reads each of these files whole (host paths), as a job must before it writes: with Run, the
+  // floor of a job that also reads its inputs.
+  static void ReadAll(const std::vector<std::string>& files);
 };
 
 }  // namespace stickwell::bench

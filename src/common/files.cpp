@@ -184,6 +184,7 @@ namespace {
 struct HeldWrites {
   struct File {
     std::string path;  // as first written, for the write and its errors
+    std::string host;
     std::string bytes;
     bool onDisk = false;
     std::int64_t generation = 0;
@@ -220,7 +221,8 @@ bool Hold(std::string_view path, const std::string& host, std::string_view bytes
   }
   const bool onDisk = CheckWritable(path, host);
   t_held.index.emplace(host, t_held.files.size());
-  t_held.files.push_back({std::string(path), std::string(bytes), onDisk, ++t_held.generation});
+  t_held.files.push_back(
+      {std::string(path), host, std::string(bytes), onDisk, ++t_held.generation});
   if (!onDisk) NoteHeldName(host, true);
   return true;
 }
@@ -282,6 +284,9 @@ std::vector<FileError> FileBatch::Commit(std::string_view lastPath) {
   }
   for (const auto& f : files) {
     if (f.path.empty()) continue;  // released
+    // A file new when first held is written as new: its name, lent to the batch's lookups while
+    // held, is handed back so that the write does not look for it on disk.
+    if (!f.onDisk) files_detail::NoteHeldName(f.host, false);
     try {
       WriteWholeFile(f.path, f.bytes);
     } catch (const FileError& e) {

@@ -498,7 +498,9 @@ bool LinkKeep(const std::string& host, Keep& keep) {
   return false;
 }
 
-void CopyKeep(std::string_view path, const std::string& host, Keep& keep);
+// Copies the file at host to keep's name. With onlyAFile, no plain file at host (none, a
+// folder) is nothing to keep.
+void CopyKeep(std::string_view path, const std::string& host, Keep& keep, bool onlyAFile = false);
 
 // The atomic write: fill makes a new file that takes the place of host in one step. Without
 // replace, an existing host is an error (EEXIST) and stays as it was. With keep, the file that
@@ -567,8 +569,17 @@ void WriteWholeFile(std::string_view path, std::string_view bytes) {
 
 namespace {
 
-void CopyKeep(std::string_view path, const std::string& host, Keep& keep) {
+void CopyKeep(std::string_view path, const std::string& host, Keep& keep, bool onlyAFile) {
   int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (onlyAFile) {
+    // No plain file there: nothing to keep.
+    struct stat st;
+    if (in < 0 && errno == ENOENT) return;
+    if (in >= 0 && (fstat(in, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(in);
+      return;
+    }
+  }
   try {
     if (in < 0) Fail(path, errno);
     try {
@@ -595,7 +606,7 @@ bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::s
   keep.required = unkept == Unkept::Leave;
   if (files_detail::Holding()) {
     // Held to the end of the batch: the copy is made now, from the file as it is.
-    if (FileExists(path) && !files_detail::Held(host)) CopyKeep(path, host, keep);
+    if (!files_detail::Held(host) && !KnownAbsent(host)) CopyKeep(path, host, keep, true);
     if (!keep.kept && keep.required) return false;
     WriteWholeFile(path, bytes);
     return keep.kept;
@@ -696,6 +707,8 @@ void BeginBatch() {
 }
 
 bool CheckWritable(std::string_view path, const std::string& host) {
+  // A name the batch knows is not in its folder: the folder was read, so it is there.
+  if (KnownAbsent(host)) return false;
   struct stat st;
   if (stat(host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/backup.h"
 #include "common/key_name_table.h"
@@ -51,6 +52,22 @@ std::string WithMameCtrlrLine(std::string text);
 // line, or already pointed, stays as it is. Throws FileError when mame.ini cannot be read or
 // written.
 void SetMameCtrlrLine(const std::string& mameIniPath, Backups& backups);
+
+// A port of a game's cfg file and the standard sequence it gets (texts in UTF-8). MAME takes a
+// port only when its tag, type, mask and defvalue all match one of the game's fields.
+struct MameCfgPort {
+  std::string tag, type, mask, defvalue, sequence;
+};
+// A cfg file's bytes with each port's standard sequence set in the first input element of its
+// first system (both appended when missing; the port found by its four attributes, appended
+// when missing), everything else kept. Throws FileError naming path when the bytes do not parse.
+std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
+                             const std::vector<MameCfgPort>& ports);
+// The same for a new file, MameCfgTemplate(systemName), byte for byte, written without an XML
+// document: thousands of them in a layout copy. False when the name needs the XML parser's own
+// reading (an entity, a control character): MameCfgWithPorts does it then.
+bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCfgPort>& ports,
+                         std::string& bytes);
 
 // Parses a MAME cfg file; throws FileError naming the file when it cannot be read or parsed.
 void LoadMameCfgDocument(const std::string& path, pugi::xml_document& doc);

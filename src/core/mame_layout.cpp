@@ -1,7 +1,6 @@
 #include "core/mame_layout.h"
 
 #include <algorithm>
-#include <pugixml.hpp>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,11 +24,6 @@ class QuietDbProgress : public MameDbProgress {
 bool UsableGameName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("\\/:*?\"<>|") == std::string::npos;
-}
-
-pugi::xml_node FirstOrAppend(pugi::xml_node parent, const char* name) {
-  pugi::xml_node child = parent.child(name);
-  return child ? child : parent.append_child(name);
 }
 
 // The files written so far stay; the user learns where the copy stopped.
@@ -115,23 +109,6 @@ std::vector<PortWrite> PortsToWrite(const MameDbGame& game, int players, int but
   return writes;
 }
 
-// The port MAME would take for the field (texts in UTF-8): the same tag, type, mask and
-// defvalue; appended when the file has none.
-pugi::xml_node FieldPort(pugi::xml_node input, const MameDbBit& field) {
-  for (pugi::xml_node port : input.children("port"))
-    if (field.type == port.attribute("type").value() &&
-        field.tag == port.attribute("tag").value() &&
-        field.mask == port.attribute("mask").value() &&
-        field.defvalue == port.attribute("defvalue").value())
-      return port;
-  pugi::xml_node port = input.append_child("port");
-  port.append_attribute("tag") = field.tag.c_str();
-  port.append_attribute("type") = field.type.c_str();
-  port.append_attribute("mask") = field.mask.c_str();
-  port.append_attribute("defvalue") = field.defvalue.c_str();
-  return port;
-}
-
 // One game's cfg file: the layout's fire-button ports written into it, the rest kept.
 void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game,
                   const std::vector<PortWrite>& writes, Backups& backups) {
@@ -145,25 +122,27 @@ void WriteGameCfg(const std::string& path, bool exists, const MameDbGame& game,
       throw;
     }
   }
+  std::vector<MameCfgPort> ports;
+  ports.reserve(writes.size());
+  for (const PortWrite& w : writes)
+    ports.push_back({Cp1252ToUtf8(w.field->tag), Cp1252ToUtf8(w.field->type),
+                     Cp1252ToUtf8(w.field->mask), Cp1252ToUtf8(w.field->defvalue), *w.sequence});
   // A file MAME left empty holds nothing to keep: it starts again from the template.
-  if (Trim(bytes).empty()) bytes = MameCfgTemplate(Cp1252ToUtf8(game.name));
-  pugi::xml_document doc;
-  ParseMameCfgDocument(path, bytes, doc);
-  pugi::xml_node input = FirstOrAppend(FirstOrAppend(doc.child("mameconfig"), "system"), "input");
-  for (const PortWrite& w : writes) {
-    const MameDbBit field{Cp1252ToUtf8(w.field->type), Cp1252ToUtf8(w.field->tag),
-                          Cp1252ToUtf8(w.field->mask), Cp1252ToUtf8(w.field->defvalue)};
-    FindOrAddChild(FieldPort(input, field), "newseq", "type", "standard")
-        .text()
-        .set(w.sequence->c_str());
+  std::string updated;
+  if (Trim(bytes).empty()) {
+    const std::string name = Cp1252ToUtf8(game.name);
+    if (!NewMameCfgWithPorts(name, ports, updated))
+      updated = MameCfgWithPorts(path, MameCfgTemplate(name), ports);
+  } else {
+    updated = MameCfgWithPorts(path, bytes, ports);
   }
   if (!exists) {
-    SaveMameCfgDocument(path, doc);
+    WriteWholeFile(path, updated);
     return;
   }
   // The old file becomes its own copy where it can: nothing copied. A failed copy has shown its
   // message; the file is still updated.
-  backups.WriteKeepingCopy(path, MameCfgDocumentBytes(doc));
+  backups.WriteKeepingCopy(path, updated);
 }
 
 // The copy into the games' files; answers why it stopped at a game, empty when it went through.

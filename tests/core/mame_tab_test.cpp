@@ -19,6 +19,7 @@
 #include "common/keyboard_layout.h"
 #include "core/advanced_config.h"
 #include "core/capture.h"
+#include "core/mame_cfg_file.h"
 #include "fake_capture_host.h"
 #include "scripted_joysticks.h"
 #include "scripted_message_boxes.h"
@@ -238,6 +239,55 @@ TEST(MameCfgTemplate, HoldsExactlySixLines) {
             "\t<system name=\"default_4\">\r\n"
             "\t</system>\r\n"
             "</mameconfig>\r\n");
+}
+
+// A new game file is written without an XML document: it must be what the document gives for
+// the template with the same ports, byte for byte, whatever the texts hold.
+TEST(MameCfgWithPorts, ANewFileWrittenDirectlyIsWhatTheDocumentWrites) {
+  using P = MameCfgPort;
+  const std::string nul("a\0b", 3);
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<P> ports;
+  } cases[] = {
+      {"one port", "game0", {{":IN0", "P1_BUTTON1", "16", "0", "JOYCODE_1_BUTTON1"}}},
+      {"no port", "game1", {}},
+      {"attribute escapes",
+       "it's>",
+       {{":in\"0&<>'", "P1_BUTTON1", "0x10", "0", "KEYCODE_A OR KEYCODE_B"},
+        {"", "P1_BUTTON2", "", "", "a&b<c>d\"e'f"}}},
+      {"control characters",
+       "ctl",
+       {{"t\tn\nr\r\x01\x1f", "P1_BUTTON1", "\x7f", " 1 ", "t\tn\nr\r\x01 \x1f\x7f"}}},
+      {"beyond ASCII",
+       "caf\xc3\xa9",
+       {{"\xc3\xa9", "P2_BUTTON3", "16", "16", "KEYCODE_\xc3\x89 \xff\xfe"}}},
+      {"a field met twice is one port, set last",
+       "dup",
+       {{":IN0", "P1_BUTTON1", "16", "0", "first"},
+        {":IN1", "P1_BUTTON1", "16", "0", "other tag"},
+        {":IN0", "P1_BUTTON1", "16", "0", "second"},
+        {":IN0", "P1_BUTTON1", "32", "0", "other mask"}}},
+      {"a NUL ends a text",
+       "nul",
+       {{nul, "P1_BUTTON1", "1", "0", nul},
+        {nul, "P1_BUTTON1", "1", "0", "again"},
+        {"a", "P1_BUTTON1", "1", "0", "cut"}}},
+      {"an empty sequence", "empty", {{":IN0", "P1_BUTTON1", "1", "0", ""}}},
+  };
+  for (const Case& c : cases) {
+    std::string direct;
+    ASSERT_TRUE(NewMameCfgWithPorts(c.name, c.ports, direct)) << c.what;
+    EXPECT_EQ(direct, MameCfgWithPorts("x.cfg", MameCfgTemplate(c.name), c.ports)) << c.what;
+  }
+  // Names the parser reads its own way are left to it.
+  for (const std::string& name : std::vector<std::string>{"a&amp;b", "a&b", "tab\tname",
+                                                          "line\nname", std::string("n\0l", 3)}) {
+    std::string direct;
+    EXPECT_FALSE(NewMameCfgWithPorts(name, {{":IN0", "P1_BUTTON1", "1", "0", "K"}}, direct))
+        << name;
+  }
 }
 
 TEST(MameCtrlrLine, OnlyTheFirstCtrlrLineChanges) {
