@@ -67,6 +67,12 @@ class NameValueList {
     Unindex();
   }
   const std::vector<Entry>& entries() const { return entries_; }
+  // Lets edit(name, value) change each entry's value in place; the names, and with them the
+  // index, stay as they are.
+  template <class Edit>
+  void EditValues(Edit edit) {
+    for (Entry& e : entries_) edit(std::string_view(e.first), e.second);
+  }
 
   // Lists up to this size are searched entry by entry; longer ones (a RetroArch config holds
   // about a thousand lines, looked up by the thousand) through an index made at the first look-up.

@@ -116,14 +116,23 @@ bool IsRetroArchPlayerBind(std::string_view name) {
   size_t digits = 0;
   while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
   if (digits == 0 || digits >= name.size() || name[digits] != '_') return false;
-  std::string bind = AnsiLowerCase(name.substr(digits + 1));
+  // " bind " in lower case, made on the stack: a config holds about a thousand such names.
+  std::string_view rest = name.substr(digits + 1);
+  char spaced[64];
+  if (rest.size() + 2 > sizeof spaced) return false;  // longer than any user bind
+  size_t size = 0;
+  spaced[size++] = ' ';
+  for (char c : rest) spaced[size++] = LowerChar(c);
+  std::string_view bind(spaced + 1, size - 1);
   for (std::string_view suffix : {"_btn", "_axis", "_mbtn"})
     if (bind.size() > suffix.size() && bind.ends_with(suffix)) {
-      bind.resize(bind.size() - suffix.size());
+      bind.remove_suffix(suffix.size());
       break;
     }
-  return bind.find(' ') == std::string::npos &&
-         kUserBinds.find(" " + bind + " ") != std::string_view::npos;
+  if (bind.find(' ') != std::string_view::npos) return false;
+  size = bind.size() + 1;
+  spaced[size++] = ' ';
+  return kUserBinds.find(std::string_view(spaced, size)) != std::string_view::npos;
 }
 
 RetroArchTab::RetroArchTab(TabContext& context, TargetProfile& profile, KeyboardLayouts& layouts)
@@ -388,10 +397,9 @@ void RetroArchTab::ClearFunction(const std::string& function) {
 }
 
 void RetroArchTab::ClearPlayerBinds() {
-  NameValueList cleared;
-  for (const auto& [name, value] : RetroArchBindings.entries())
-    cleared.Append(name, IsRetroArchPlayerBind(name) ? std::string(kRetroArchNul) : value);
-  RetroArchBindings = std::move(cleared);
+  RetroArchBindings.EditValues([](std::string_view name, std::string& value) {
+    if (IsRetroArchPlayerBind(name)) value = kRetroArchNul;
+  });
 }
 
 void RetroArchTab::WriteFunction(const std::string& function, int code) {

@@ -1,12 +1,15 @@
 #include "core/retroarch_tab.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "common/ansi.h"
 #include "common/backup.h"
@@ -277,6 +280,32 @@ TEST_F(RetroArchTabTest, ConversionsRefuseWhatRetroArchCannotHold) {
   int none = 0;
   EXPECT_EQ(tab_->RetroArchKeyToValue(none), "\"nul\"");
   EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// The player binds the wizard clears: a player's number, then a user bind of RetroArch with its
+// optional kind, in any case; nothing else.
+TEST(RetroArchPlayerBind, OnlyAPlayersUserBindsAreTheirs) {
+  const std::pair<std::string, bool> cases[] = {
+      {"input_player1_b_btn", true},
+      {"INPUT_PLAYER2_L_X_PLUS_AXIS", true},
+      {"input_player1_b", true},
+      {"input_player12_turbo_mbtn", true},
+      {"input_player3_gun_dpad_right_btn", true},
+      {"input_player1_bb_btn", false},
+      {"input_player1_b_btn_axis", false},
+      {"input_player_b_btn", false},
+      {"input_player1_", false},
+      {"input_player1", false},
+      {"input_player1_select extra", false},
+      {"input_player1_ b", false},
+      {"input_player1_btn", false},
+      {"input_player1_joypad_index", false},
+      {"input_playerx_b_btn", false},
+      {"input_player1_" + std::string(70, 'b'), false},
+      {"input_toggle_fullscreen", false},
+      {"", false},
+  };
+  for (const auto& [name, bind] : cases) EXPECT_EQ(IsRetroArchPlayerBind(name), bind) << name;
 }
 
 TEST(RetroArchValueToJoy, ValuesWrittenByHandStillRead) {
