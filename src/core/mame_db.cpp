@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "common/winpath.h"
 #include "core/mame_listing.h"
+#include "core/xml_string_writer.h"
 
 namespace stickwell {
 
@@ -125,7 +126,7 @@ class Builder {
     root_ = out_.append_child(from.name());
     CopyAttributes(from, root_);
     // The database's text begins as the document with this element alone, open.
-    Appender head(text_);
+    XmlStringWriter head(text_);
     out_.save(head, "\t", pugi::format_indent, pugi::encoding_utf8);
     empty_ = text_;
     const std::string_view closed = " />\n";
@@ -149,7 +150,7 @@ class Builder {
     game_.reset();
     AddGame(element);
     if (pugi::xml_node g = game_.first_child()) {
-      Appender out(text_);
+      XmlStringWriter out(text_);
       g.print(out, "\t", pugi::format_indent, pugi::encoding_utf8, 1);
       games_ = true;
     }
@@ -242,15 +243,6 @@ class Builder {
     progress_.NormalCursor();
     boxes_.Error(text);
   }
-
-  // Writes pugixml's output at the end of a string.
-  struct Appender : pugi::xml_writer {
-    explicit Appender(std::string& text) : text(text) {}
-    void write(const void* data, std::size_t n) override {
-      text.append(static_cast<const char*>(data), n);
-    }
-    std::string& text;
-  };
 
   MessageBoxes& boxes_;
   MameDbProgress& progress_;

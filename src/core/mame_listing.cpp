@@ -130,7 +130,11 @@ __attribute__((target("avx2"))) std::size_t FindWide(const char* b, std::size_t 
   return std::string_view::npos;
 }
 
-const bool kWide = __builtin_cpu_supports("avx2");
+// Asked at static initialisation: the processor's features are read first.
+const bool kWide = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 // The first place of what (two bytes or more) in s from from, or npos. Sixteen places (or
