@@ -94,6 +94,9 @@ void Compare(const std::string& name, const std::string& target, int rounds, con
   std::printf("%s: %zu files written, %zu backups; median %.0f ms, floor %.0f ms, cp -r %.0f ms\n",
               name.c_str(), floor.writes.size(), floor.backups.size(), bench::MedianMs(jobs),
               bench::MedianMs(floors), bench::MedianMs(cps));
+  bench::PrintUserKernel("  job", jobs);
+  bench::PrintUserKernel("  floor", floors);
+  bench::PrintUserKernel("  cp -r", cps);
   bench::PrintRow(name, "same-guarantee floor", "", toFloor, bench::MedianMs(jobs));
   bench::PrintRow(name, "cp -r", target, toCp, bench::MedianMs(jobs));
 }

@@ -18,7 +18,20 @@ namespace stickwell::bench {
 
 struct Times {
   double wall = 0, cpu = 0;  // seconds
+  double user = 0;           // the part of cpu spent outside the kernel (tick-grained)
 };
+
+inline double Seconds(const timeval& v) {
+  return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6;
+}
+
+// User time of this process and its waited-for children.
+inline double UserSeconds() {
+  rusage self, children;
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return Seconds(self.ru_utime) + Seconds(children.ru_utime);
+}
 
 // Processor time of this process and of its children that have been waited for (cp -r).
 inline double CpuSeconds() {
@@ -26,19 +39,16 @@ inline double CpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   rusage children;
   getrusage(RUSAGE_CHILDREN, &children);
-  auto tv = [](const timeval& v) {
-    return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6;
-  };
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 +
-         tv(children.ru_utime) + tv(children.ru_stime);
+         Seconds(children.ru_utime) + Seconds(children.ru_stime);
 }
 
 inline Times Time(const std::function<void()>& work) {
-  const double cpu = CpuSeconds();
+  const double cpu = CpuSeconds(), user = UserSeconds();
   const auto wall = std::chrono::steady_clock::now();
   work();
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
-          CpuSeconds() - cpu};
+          CpuSeconds() - cpu, UserSeconds() - user};
 }
 
 struct Spread {
@@ -79,6 +89,17 @@ inline double MedianMs(const std::vector<Times>& t) {
   std::vector<double> v;
   for (const Times& x : t) v.push_back(x.wall * 1000);
   return SpreadOf(v).median;
+}
+
+// Median user and kernel processor time, in ms.
+inline void PrintUserKernel(const char* what, const std::vector<Times>& t) {
+  std::vector<double> user, kernel;
+  for (const Times& x : t) {
+    user.push_back(x.user * 1000);
+    kernel.push_back((x.cpu - x.user) * 1000);
+  }
+  std::printf("%s: user %.0f ms, kernel %.0f ms (medians)\n", what, SpreadOf(user).median,
+              SpreadOf(kernel).median);
 }
 
 }  // namespace stickwell::bench

@@ -203,6 +203,9 @@ int main(int argc, char** argv) {
   }
   std::printf("apply, median of %d: %.0f ms; floor %.0f ms; floor and reads %.0f ms\n", runs,
               bench::MedianMs(applies), bench::MedianMs(floors), bench::MedianMs(readFloors));
+  bench::PrintUserKernel("apply", applies);
+  bench::PrintUserKernel("floor", floors);
+  bench::PrintUserKernel("floor and reads", readFloors);
   bench::PrintRow("wizard apply, 3,000 games", "same files written once", "1.1", toFloor,
                   bench::MedianMs(applies));
   bench::PrintRow("wizard apply, 3,000 games", "same files written once, inputs read", "", toReads,

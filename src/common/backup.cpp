@@ -158,12 +158,17 @@ void FindFiles(const std::string& folder, std::vector<std::string>& list, bool w
   }
   // CompareText's order is that of the upper-case bytes: each name is folded once, not at
   // every comparison (thousands of paths that share their folder).
-  std::vector<std::pair<std::string, std::string>> keyed;
-  keyed.reserve(list.size());
-  for (std::string& f : list) keyed.emplace_back(AnsiUpperCase(f), std::move(f));
-  std::sort(keyed.begin(), keyed.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+  // Positions are sorted, not the strings: the sort moves small numbers.
+  std::vector<std::string> keys;
+  keys.reserve(list.size());
+  for (const std::string& f : list) keys.push_back(AnsiUpperCase(f));
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::vector<std::string> sorted;
+  sorted.reserve(list.size());
+  for (size_t i : order) sorted.push_back(std::move(list[i]));
+  list = std::move(sorted);
 }
 
 }  // namespace stickwell

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <unordered_map>
 
 #include "common/ansi.h"
 #include "common/files_internal.h"
@@ -155,9 +156,19 @@ bool ParseTemporaryName(std::string_view name, std::uint64_t& pid) {
 std::string BeginTemporary(const std::string& dir, char separator, std::uint64_t pid) {
   static std::mt19937_64 rng{std::random_device{}()};
   std::lock_guard lock(g_tempMutex);
-  std::string name = std::string(kTempPrefix) + std::to_string(pid) + "-" + std::to_string(rng()) +
-                     std::string(kTempSuffix);
-  std::string tmp = !dir.empty() && dir.back() == separator ? dir + name : dir + separator + name;
+  // Built in place: one per file written, thousands in a batch.
+  char numbers[48];
+  char* end = std::to_chars(numbers, numbers + 20, pid).ptr;
+  *end++ = '-';
+  end = std::to_chars(end, numbers + sizeof numbers, rng()).ptr;
+  std::string tmp;
+  tmp.reserve(dir.size() + 1 + kTempPrefix.size() + static_cast<size_t>(end - numbers) +
+              kTempSuffix.size());
+  tmp += dir;
+  if (dir.empty() || dir.back() != separator) tmp += separator;
+  tmp += kTempPrefix;
+  tmp.append(numbers, end);
+  tmp += kTempSuffix;
   g_tempInFlight.insert(tmp);
   return tmp;
 }
@@ -193,7 +204,11 @@ struct HeldWrites {
   bool committing = false;  // the commit's own writes go through
   std::int64_t generation = 0;
   std::vector<File> files;
+#ifdef _WIN32
   std::map<std::string, size_t, HostPathLess> index;  // host path -> files
+#else
+  std::unordered_map<std::string, size_t> index;  // host path -> files
+#endif
 };
 thread_local HeldWrites t_held;
 

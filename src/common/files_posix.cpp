@@ -70,6 +70,27 @@ struct Batch {
   std::unordered_map<std::string, FolderNames> names;   // host folder -> its names
   std::unordered_map<std::string, std::string> places;  // Windows folder, as spelt -> host folder
   std::unordered_set<std::string> written;              // folders written to, flushed at the end
+  // The last two folders looked up in names and in places (a folder and its backup folder, in
+  // turns): thousands of files skip the hashing of their folder's long path. Map entries are
+  // never dropped before the batch ends.
+  template <typename T>
+  struct Recent {
+    std::string key[2];
+    T* value[2] = {nullptr, nullptr};
+    int next = 0;
+    T* Find(std::string_view k) const {
+      for (int i = 0; i < 2; ++i)
+        if (value[i] && key[i] == k) return value[i];
+      return nullptr;
+    }
+    void Note(std::string_view k, T* v) {
+      key[next] = k;
+      value[next] = v;
+      next ^= 1;
+    }
+  };
+  Recent<FolderNames> recentNames;
+  Recent<const std::string> recentPlaces;
 };
 thread_local Batch t_batch;
 
@@ -79,7 +100,9 @@ std::string HostChild(const std::string& dir, const std::string& name) {
 
 // The folder's names as MatchComponent compares them, read once per batch.
 const FolderNames& BatchNames(const std::string& dir) {
+  if (const FolderNames* recent = t_batch.recentNames.Find(dir)) return *recent;
   auto [it, added] = t_batch.names.try_emplace(dir);
+  t_batch.recentNames.Note(dir, &it->second);
   if (!added) return it->second;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -94,12 +117,16 @@ const FolderNames& BatchNames(const std::string& dir) {
 
 // A name this process made or removed in a folder the batch has read.
 void NoteName(const std::string& dir, const std::string& hostName, bool added) {
-  auto it = t_batch.names.find(dir);
-  if (it == t_batch.names.end()) return;
+  FolderNames* names = t_batch.recentNames.Find(dir);
+  if (!names) {
+    auto it = t_batch.names.find(dir);
+    if (it == t_batch.names.end()) return;
+    names = &it->second;
+  }
   if (added)
-    it->second.Add(hostName, Utf8ToCp1252(hostName));
+    names->Add(hostName, Utf8ToCp1252(hostName));
   else
-    it->second.Remove(hostName);
+    names->Remove(hostName);
 }
 
 void SplitHost(const std::string& host, std::string& dir, std::string& name) {
@@ -143,7 +170,7 @@ bool HostExists(const std::string& host) {
 // host name the code page spells exactly can match: a lossy reading of a malformed one (an
 // overlong "C0 AF" read as "/") or of a character outside the code page ("?") would alias it
 // to a name it is not.
-std::string MatchComponent(const std::string& dir, const std::string& nameCp1252) {
+std::string MatchComponent(const std::string& dir, std::string_view nameCp1252) {
   std::string exact = Cp1252ToUtf8(nameCp1252);
   if (t_batch.depth > 0) {
     // The folder's names, read once, answer without a lookup on disk.
@@ -226,18 +253,23 @@ std::string BatchHostPath(std::string_view path) {
   std::string_view name = path.substr(cut, end - cut);
   if (name.empty() || name == "." || name == "..")
     return Resolve(DriveRoot(path[0]), path.substr(2));
-  const std::string folder(path.substr(0, cut));
-  std::string dir;
-  if (auto it = t_batch.places.find(folder); it != t_batch.places.end()) {
-    dir = it->second;
-  } else {
-    bool root = folder.find_first_not_of("\\/", 2) == std::string::npos;
-    dir = root ? DriveRoot(path[0]) : BatchHostPath(folder);
-    // A folder that does not exist yet may be made in another case: looked up again.
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) t_batch.places.emplace(folder, dir);
+  const std::string_view folder = path.substr(0, cut);
+  if (const std::string* place = t_batch.recentPlaces.Find(folder))
+    return HostChild(*place, MatchComponent(*place, name));
+  const std::string spelt(folder);
+  if (auto it = t_batch.places.find(spelt); it != t_batch.places.end()) {
+    t_batch.recentPlaces.Note(spelt, &it->second);
+    return HostChild(it->second, MatchComponent(it->second, name));
   }
-  return HostChild(dir, MatchComponent(dir, std::string(name)));
+  bool root = spelt.find_first_not_of("\\/", 2) == std::string::npos;
+  std::string dir = root ? DriveRoot(path[0]) : BatchHostPath(spelt);
+  // A folder that does not exist yet may be made in another case: looked up again.
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    auto it = t_batch.places.emplace(spelt, dir).first;
+    t_batch.recentPlaces.Note(spelt, &it->second);
+  }
+  return HostChild(dir, MatchComponent(dir, name));
 }
 
 }  // namespace

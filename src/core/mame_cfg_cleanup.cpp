@@ -108,8 +108,7 @@ std::unordered_set<std::string> CaseTwins(std::vector<std::string>& sorted) {
   std::unordered_set<std::string> twins;
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t j = i + 1;
-    const std::string key = AnsiUpperCase(sorted[i]);
-    while (j < sorted.size() && AnsiUpperCase(sorted[j]) == key) ++j;
+    while (j < sorted.size() && SameText(sorted[j], sorted[i])) ++j;
     if (j - i > 1) {
       auto first = sorted.begin() + static_cast<std::ptrdiff_t>(i);
       auto last = sorted.begin() + static_cast<std::ptrdiff_t>(j);

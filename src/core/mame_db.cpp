@@ -398,11 +398,26 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
       game.joystick = Utf8ToCp1252(control.attribute("type").value());
       if (game.joystick == "joy")
         game.joystick += " " + Utf8ToCp1252(control.attribute("ways").as_string("0")) + " ways";
-      for (pugi::xml_node b : input.child("bits").children())
-        if (b.type() == pugi::node_element)
-          game.bits.push_back({Utf8ToCp1252(b.name()), Utf8ToCp1252(b.attribute("tag").value()),
-                               Utf8ToCp1252(b.attribute("bit").value()),
-                               Utf8ToCp1252(b.attribute("defvalue").value())});
+      pugi::xml_node bits = input.child("bits");
+      size_t fields = 0;
+      for (pugi::xml_node b = bits.first_child(); b; b = b.next_sibling())
+        fields += b.type() == pugi::node_element;
+      game.bits.reserve(fields);
+      for (pugi::xml_node b = bits.first_child(); b; b = b.next_sibling()) {
+        if (b.type() != pugi::node_element) continue;
+        MameDbBit& bit = game.bits.emplace_back();
+        bit.type = Utf8ToCp1252(b.name());
+        // One walk over the attributes; the first of a name counts, as a look-up by name finds.
+        std::string* values[] = {&bit.tag, &bit.mask, &bit.defvalue};
+        bool seen[3] = {false, false, false};
+        for (pugi::xml_attribute a = b.first_attribute(); a; a = a.next_attribute()) {
+          const std::string_view name = a.name();
+          const int k = name == "tag" ? 0 : name == "bit" ? 1 : name == "defvalue" ? 2 : -1;
+          if (k < 0 || seen[k]) continue;
+          seen[k] = true;
+          *values[k] = Utf8ToCp1252(a.value());
+        }
+      }
 
       auto [it, added] =
           driverOf.try_emplace(AnsiLowerCase(game.driver), static_cast<int>(db.drivers.size()));

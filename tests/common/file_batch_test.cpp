@@ -43,6 +43,32 @@ TEST(FileBatch, NamesMadeAndRemovedDuringABatchResolveInAnyCase) {
   EXPECT_TRUE(fs::exists(d + "/Box/NEW.CFG"));
 }
 
+// Files of three folders in turns, the folders spelt alike but for one letter and in other
+// cases: each name resolves in its own folder, as the batch's memory of recent folders must
+// tell them apart.
+TEST(FileBatch, FoldersWrittenInTurnsEachKeepTheirOwnNames) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  for (const char* dir : {"FolderA", "FolderB", "FolderC"})
+    TempDrives::WriteHostFile(d + "/" + dir + "/Game.cfg", dir);
+  FileBatch batch;
+  for (int round = 0; round < 2; ++round)
+    for (char c : {'A', 'B', 'C', 'A', 'C', 'B'}) {
+      const std::string folder = std::string("D:\\FOLDER") + c + "\\";
+      EXPECT_EQ(ReadWholeFile(folder + "game.CFG"), std::string("Folder") + c);
+      EXPECT_FALSE(FileExists(folder + "New" + std::to_string(round) + ".cfg")) << c;
+    }
+  for (char c : {'A', 'B', 'C'})
+    WriteWholeFile(std::string("D:\\folder") + c + "\\NEW0.cfg", std::string(1, c));
+  for (char c : {'C', 'A', 'B'}) {
+    EXPECT_EQ(TempDrives::ReadHostFile(d + "/Folder" + c + "/NEW0.cfg"), std::string(1, c));
+    EXPECT_TRUE(FileExists(std::string("D:\\FOLDER") + c + "\\new0.CFG")) << c;
+    EXPECT_FALSE(FileExists(std::string("D:\\FOLDER") + c + "\\new1.CFG")) << c;
+  }
+  // No folder made in another case beside the three.
+  EXPECT_EQ(std::distance(fs::directory_iterator(d), fs::directory_iterator()), 3);
+}
+
 // The batch answers "is it there" from the names it read and the changes it made: moves, new
 // files and new folders must all be in its answers.
 TEST(FileBatch, MovesNewFilesAndNewFoldersAreSeenAsWithoutABatch) {
