@@ -299,12 +299,12 @@ std::vector<FileError> FileBatch::Commit(std::string_view lastPath) {
   }
   for (const auto& f : files) {
     if (f.path.empty()) continue;  // released
-    // A file new when first held is written as new: its name, lent to the batch's lookups while
-    // held, is handed back so that the write does not look for it on disk.
-    if (!f.onDisk) files_detail::NoteHeldName(f.host, false);
+    // A file new when first held is written as new, without a look on disk; its name, lent to
+    // the batch's lookups while held, stays once written and is handed back if the write fails.
     try {
-      WriteWholeFile(f.path, f.bytes);
+      files_detail::WriteCommitted(f.path, f.bytes, !f.onDisk);
     } catch (const FileError& e) {
+      if (!f.onDisk) files_detail::NoteHeldName(f.host, false);
       errors.push_back(e);
     }
   }

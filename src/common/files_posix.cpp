@@ -538,7 +538,7 @@ void CopyKeep(std::string_view path, const std::string& host, Keep& keep, bool o
 // replace, an existing host is an error (EEXIST) and stays as it was. With keep, the file that
 // is there is kept under keep's name before it is replaced.
 void WriteHostAtomic(std::string_view path, const std::string& host, const Filler& fill,
-                     bool replace, Keep* keep = nullptr) {
+                     bool replace, Keep* keep = nullptr, bool knownNew = false) {
   struct stat st;
   mode_t mode = 0644;
   // The file that is there: may it be replaced, and with what mode.
@@ -550,7 +550,7 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
     mode = st.st_mode & 07777;
     return true;
   };
-  bool exists = !KnownAbsent(host) && check();
+  bool exists = !knownNew && !KnownAbsent(host) && check();
 
   std::string dir, name;
   SplitHost(host, dir, name);
@@ -753,6 +753,12 @@ bool CheckWritable(std::string_view path, const std::string& host) {
   if (stat(dir.c_str(), &st) != 0) Fail(path, errno);
   if (!S_ISDIR(st.st_mode)) Fail(path, ENOTDIR);
   return false;
+}
+
+void WriteCommitted(std::string_view path, std::string_view bytes, bool wasNew) {
+  WriteHostAtomic(
+      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, true, nullptr,
+      wasNew);
 }
 
 void NoteHeldName(const std::string& host, bool added) {

@@ -601,6 +601,10 @@ bool CheckWritable(std::string_view path, const std::string&) {
 // Windows finds a name in any case by itself.
 void NoteHeldName(const std::string&, bool) {}
 
+void WriteCommitted(std::string_view path, std::string_view bytes, bool) {
+  WriteWholeFile(path, bytes);
+}
+
 }  // namespace files_detail
 
 std::vector<DirEntry> ListDirectory(std::string_view path) {

@@ -138,12 +138,19 @@ bool Protected(const std::string& name) {
   return false;
 }
 
+// What the corrections set, in UTF-8: worked out once for a whole folder.
+struct Corrections {
+  Corrections(const std::string& boxDir, const std::string& mameCoin)
+      : imageDir(Cp1252ToUtf8(BoxPaths(boxDir).MameDir())), coin(Cp1252ToUtf8(mameCoin)) {}
+  std::string imageDir, coin;
+};
+
 // The file's corrected bytes, or nothing when it needs no correction. Throws FileError and
 // PortWithoutType.
 std::optional<std::string> Corrected(const std::string& path, const std::string& bytes,
-                                     const std::string& boxDir, const std::string& mameCoin) {
-  const std::string imageDir = Cp1252ToUtf8(BoxPaths(boxDir).MameDir());
-  const std::string coin = Cp1252ToUtf8(mameCoin);
+                                     const Corrections& corrections) {
+  const std::string& imageDir = corrections.imageDir;
+  const std::string& coin = corrections.coin;
   if (Trim(bytes).empty()) throw FileError(path, "fichier vide");
   pugi::xml_document doc;
   ParseMameCfgDocument(path, bytes, doc);
@@ -173,7 +180,8 @@ const std::string kNoTypeText = Ansi("Un élément port n'a pas d'attribut type.
 bool CorrectMameCfgFile(const std::string& path, int& corrected, const std::string& boxDir,
                         const std::string& mameCoin, MessageBoxes& boxes) {
   try {
-    if (std::optional<std::string> bytes = Corrected(path, ReadWholeFile(path), boxDir, mameCoin)) {
+    if (std::optional<std::string> bytes =
+            Corrected(path, ReadWholeFile(path), Corrections(boxDir, mameCoin))) {
       WriteWholeFile(path, *bytes);
       ++corrected;
     }
@@ -215,6 +223,7 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
     FindFiles(cfgDir, files, true, false, "*.cfg", true);
     ProgressThrottle throttle(clock);
     const std::unordered_set<std::string> twins = CaseTwins(files);
+    const Corrections corrections(box, mameCoin);
     for (const std::string& path : files) {
       const std::string name = ExtractFileName(path);
       if (throttle.Due()) display.ShowProgress("Nettoyage du fichier " + name);
@@ -249,7 +258,7 @@ MameCleanupResult CleanMameCfgFolder(const std::string& boxDir, const std::strin
         std::string why;
         try {
           bytes = ReadWholeFile(path);
-          fixed = Corrected(path, *bytes, box, mameCoin);
+          fixed = Corrected(path, *bytes, corrections);
         } catch (const FileError& e) {
           why = e.reason();
         } catch (const PortWithoutType&) {

@@ -175,6 +175,25 @@ TEST(FileBatch, HeldWritesAreReadBackAndReachTheDiskOnceAtTheCommit) {
   EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/Locked.cfg"), "locked");
 }
 
+// A held new file whose write fails at the commit gives its name back: a later write in
+// another case, still in the batch, makes the file under its own spelling, as without a batch.
+TEST(FileBatch, AHeldNewFileThatFailsAtTheCommitLeavesNoNameBehind) {
+  TempDrives drives;
+  const std::string d = drives.MapDrive('d');
+  TempDrives::WriteHostFile(d + "/Box/b.cfg", "b");
+  FileBatch outer;  // keeps what the batch knows of the folder past the commit
+  {
+    FileBatch held(FileBatch::Writes::AtEnd);
+    WriteWholeFile("D:\\Box\\new.cfg", "lost");
+    fs::create_directory(d + "/Box/new.cfg");  // in the way of the commit's write
+    ASSERT_EQ(held.Commit().size(), 1u);
+  }
+  fs::remove(d + "/Box/new.cfg");
+  WriteWholeFile("D:\\Box\\NEW.CFG", "made");
+  EXPECT_EQ(TempDrives::ReadHostFile(d + "/Box/NEW.CFG"), "made");
+  EXPECT_FALSE(fs::exists(d + "/Box/new.cfg"));
+}
+
 TEST(FileBatch, AHeldWriteThatFailsAtTheCommitIsNamedAndTheOthersAreWritten) {
   TempDrives drives;
   const std::string d = drives.MapDrive('d');
