@@ -23,12 +23,47 @@ constexpr const char* kSettingsTheSaveSets[] = {"input_exit_emulator", "input_au
                                                 "config_save_on_exit", "input_max_users"};
 // At most this many missing keys are named in the warning.
 constexpr size_t kMissingNamed = 8;
-// The binds RetroArch keeps for each user, as it writes them in its configuration file.
-constexpr std::string_view kUserBinds =
-    " b y select start up down left right a x l r l2 r2 l3 r3 l_x_plus l_x_minus l_y_plus"
-    " l_y_minus r_x_plus r_x_minus r_y_plus r_y_minus gun_trigger gun_offscreen_shot gun_aux_a"
-    " gun_aux_b gun_aux_c gun_start gun_select gun_dpad_up gun_dpad_down gun_dpad_left"
-    " gun_dpad_right turbo ";
+// The binds RetroArch keeps for each user, as it writes them in its configuration file; in
+// byte order, for a binary search (a config holds about a thousand names to check).
+constexpr std::string_view kUserBinds[] = {
+    "a",
+    "b",
+    "down",
+    "gun_aux_a",
+    "gun_aux_b",
+    "gun_aux_c",
+    "gun_dpad_down",
+    "gun_dpad_left",
+    "gun_dpad_right",
+    "gun_dpad_up",
+    "gun_offscreen_shot",
+    "gun_select",
+    "gun_start",
+    "gun_trigger",
+    "l",
+    "l2",
+    "l3",
+    "l_x_minus",
+    "l_x_plus",
+    "l_y_minus",
+    "l_y_plus",
+    "left",
+    "r",
+    "r2",
+    "r3",
+    "r_x_minus",
+    "r_x_plus",
+    "r_y_minus",
+    "r_y_plus",
+    "right",
+    "select",
+    "start",
+    "turbo",
+    "up",
+    "x",
+    "y",
+};
+static_assert(std::is_sorted(std::begin(kUserBinds), std::end(kUserBinds)));
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
@@ -116,23 +151,18 @@ bool IsRetroArchPlayerBind(std::string_view name) {
   size_t digits = 0;
   while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
   if (digits == 0 || digits >= name.size() || name[digits] != '_') return false;
-  // " bind " in lower case, made on the stack: a config holds about a thousand such names.
+  // The bind in lower case, made on the stack.
   std::string_view rest = name.substr(digits + 1);
-  char spaced[64];
-  if (rest.size() + 2 > sizeof spaced) return false;  // longer than any user bind
-  size_t size = 0;
-  spaced[size++] = ' ';
-  for (char c : rest) spaced[size++] = LowerChar(c);
-  std::string_view bind(spaced + 1, size - 1);
+  char lower[64];
+  if (rest.size() > sizeof lower) return false;  // longer than any user bind
+  for (size_t i = 0; i < rest.size(); ++i) lower[i] = LowerChar(rest[i]);
+  std::string_view bind(lower, rest.size());
   for (std::string_view suffix : {"_btn", "_axis", "_mbtn"})
     if (bind.size() > suffix.size() && bind.ends_with(suffix)) {
       bind.remove_suffix(suffix.size());
       break;
     }
-  if (bind.find(' ') != std::string_view::npos) return false;
-  size = bind.size() + 1;
-  spaced[size++] = ' ';
-  return kUserBinds.find(std::string_view(spaced, size)) != std::string_view::npos;
+  return std::binary_search(std::begin(kUserBinds), std::end(kUserBinds), bind);
 }
 
 RetroArchTab::RetroArchTab(TabContext& context, TargetProfile& profile, KeyboardLayouts& layouts)
