@@ -2,12 +2,13 @@
 // others with 1, 2, 4 or 6; half the three-button ones with a cfg file), against its floor in
 // the same round: the files the apply changed written once each with the same guarantees
 // (backups first, temporary file and rename, one flush; bench/write_floor.cpp), and that floor
-// after reading the apply's inputs whole (Mame.db, mame.ini, each file it changed as it was):
-// what is left above the second is the program's own parsing and building. The three parts run
-// in turns, each after the same reset; a first apply, not counted, gives the floor its plan.
-// Also the saves a user would do from the tabs for the same systems, for reference. Target:
-// apply / floor at most 1.1. Workload: bench/mame_cfg_workload.cpp. Each run starts from a
-// fresh copy of the box, an empty BackupDir and Mame.db not yet read.
+// after reading the apply's inputs whole (Mame.db, mame.ini, each file it changed as it was),
+// and after reading and parsing them (each XML file into a pugixml document, each other into
+// its lines and their names): what is left above the third is the program's own building and
+// bookkeeping. The four parts run in turns, each after the same reset; a first apply, not counted,
+// gives the floor its plan. Also the saves a user would do from the tabs for the same systems, for
+// reference. Target: apply / floor at most 1.1. Workload: bench/mame_cfg_workload.cpp. Each run
+// starts from a fresh copy of the box, an empty BackupDir and Mame.db not yet read.
 //   build/bin/wizard_apply_bench [rounds]
 #include <algorithm>
 #include <cstdio>
@@ -157,12 +158,12 @@ int main(int argc, char** argv) {
   std::printf("floor: %zu files written, %zu backups; %zu files read\n", floor.writes.size(),
               floor.backups.size(), inputs.size());
 
-  bench::Ratios toFloor, toReads;
-  std::vector<bench::Times> applies, floors, readFloors;
+  bench::Ratios toFloor, toReads, toParses;
+  std::vector<bench::Times> applies, floors, readFloors, parseFloors;
   std::vector<double> toSaves;
   for (int r = 0; r < runs; ++r) {
-    bench::Times a, f, fr;
-    // The three timed parts in turns, each after the same reset.
+    bench::Times a, f, fr, fp;
+    // The four timed parts in turns, each after the same reset.
     const std::function<void()> parts[] = {
         [&] {
           reset();
@@ -180,8 +181,15 @@ int main(int argc, char** argv) {
             bench::WriteFloor::ReadAll(inputs);
             floor.Run();
           });
+        },
+        [&] {
+          reset();
+          fp = bench::Time([&] {
+            bench::WriteFloor::ParseAll(inputs);
+            floor.Run();
+          });
         }};
-    for (int i = 0; i < 3; ++i) parts[(r + i) % 3]();
+    for (int i = 0; i < 4; ++i) parts[(r + i) % 4]();
     reset();
     const bench::Times s = [&] {
       Tabs tabs(program);
@@ -196,19 +204,27 @@ int main(int argc, char** argv) {
     }();
     toFloor.Add(a, f);
     toReads.Add(a, fr);
+    toParses.Add(a, fp);
     toSaves.push_back(a.wall / s.wall);
     applies.push_back(a);
     floors.push_back(f);
     readFloors.push_back(fr);
+    parseFloors.push_back(fp);
   }
-  std::printf("apply, median of %d: %.0f ms; floor %.0f ms; floor and reads %.0f ms\n", runs,
-              bench::MedianMs(applies), bench::MedianMs(floors), bench::MedianMs(readFloors));
+  std::printf(
+      "apply, median of %d: %.0f ms; floor %.0f ms; floor and reads %.0f ms; floor, reads and "
+      "parses %.0f ms\n",
+      runs, bench::MedianMs(applies), bench::MedianMs(floors), bench::MedianMs(readFloors),
+      bench::MedianMs(parseFloors));
   bench::PrintUserKernel("apply", applies);
   bench::PrintUserKernel("floor", floors);
   bench::PrintUserKernel("floor and reads", readFloors);
+  bench::PrintUserKernel("floor, reads and parses", parseFloors);
   bench::PrintRow("wizard apply, 3,000 games", "same files written once", "1.1", toFloor,
                   bench::MedianMs(applies));
   bench::PrintRow("wizard apply, 3,000 games", "same files written once, inputs read", "", toReads,
+                  bench::MedianMs(applies));
+  bench::PrintRow("wizard apply, 3,000 games", "same, inputs read and parsed", "", toParses,
                   bench::MedianMs(applies));
   PrintRatios("wizard apply / the tabs' saves of the same systems (reference)", toSaves);
   return 0;

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <pugixml.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace stickwell::bench {
 
@@ -60,6 +63,9 @@ void WriteFloor::AddWrites(const std::string& root, const Tree& before, const Tr
 
 namespace {
 
+// What the parses found, kept so that the compiler keeps them.
+volatile size_t g_sink = 0;
+
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::to_string(errno));
 }
@@ -72,22 +78,50 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+void ReadBytes(const std::string& path, std::string& bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open " + path);
+  struct stat st;
+  Check(fstat(fd, &st) == 0, "stat " + path);
+  bytes.resize(static_cast<size_t>(st.st_size));
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    Check(n > 0, "read " + path);
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
 }  // namespace
 
 void WriteFloor::ReadAll(const std::vector<std::string>& files) {
   std::string bytes;
+  for (const std::string& path : files) ReadBytes(path, bytes);
+}
+
+void WriteFloor::ParseAll(const std::vector<std::string>& files) {
   for (const std::string& path : files) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0, "open " + path);
-    struct stat st;
-    Check(fstat(fd, &st) == 0, "stat " + path);
-    bytes.resize(static_cast<size_t>(st.st_size));
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      Check(n > 0, "read " + path);
-      done += static_cast<size_t>(n);
+    std::string bytes;
+    ReadBytes(path, bytes);
+    const size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && bytes[first] == '<') {
+      pugi::xml_document doc;
+      if (!doc.load_buffer_inplace(bytes.data(), bytes.size()))
+        throw std::runtime_error("not XML: " + path);
+      continue;
     }
-    close(fd);
+    std::vector<std::pair<std::string_view, std::string_view>> lines;
+    const std::string_view text = bytes;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      const std::string_view line = text.substr(start, end - start);
+      const size_t eq = line.find('=');
+      lines.emplace_back(line.substr(0, eq),
+                         eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
+      start = end + 1;
+    }
+    g_sink = g_sink + lines.size();
   }
 }
 

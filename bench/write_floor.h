@@ -60,6 +60,11 @@ struct WriteFloor {
   // Reads each of these files whole (host paths), as a job must before it writes: with Run, the
   // floor of a job that also reads its inputs.
   static void ReadAll(const std::vector<std::string>& files);
+  // Reads each file whole and parses it as any program must that edits it: an XML file into a
+  // pugixml document, any other text into its lines cut at their first "=". With Run, the floor
+  // of a job that reads and parses its inputs, then writes; what it does beyond that is its
+  // own building and bookkeeping.
+  static void ParseAll(const std::vector<std::string>& files);
 };
 
 }  // namespace stickwell::bench

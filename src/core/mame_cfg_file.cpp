@@ -1,6 +1,7 @@
 #include "core/mame_cfg_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "common/ansi.h"
@@ -146,37 +147,42 @@ std::string_view CText(const std::string& s) {
 
 // The library's escaping: in an attribute every control character, '&', '<' and '"'; in
 // element text the control characters but tab, line feed and carriage return, '&', '<' and
-// '>'. Characters below 32 are written as two decimal digits.
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  auto plain = [attribute](char c) {
+// '>'. Characters below 32 are written as two decimal digits. Writes at out, which has room for
+// six bytes per byte of text; answers the end.
+char* PutEscaped(char* out, std::string_view text, bool attribute) {
+  for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 32) return !attribute && (c == '\t' || c == '\n' || c == '\r');
-    return c != '&' && c != '<' && (attribute ? c != '"' : c != '>');
-  };
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (plain(c)) continue;
-    out.append(text.data() + start, i - start);
-    start = i + 1;
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32) {
-      const char code[] = {'&', '#', static_cast<char>('0' + u / 10),
-                           static_cast<char>('0' + u % 10), ';'};
-      out.append(code, sizeof code);
-    } else {
-      out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : "&gt;";
+    const bool plain = u < 32 ? !attribute && (c == '\t' || c == '\n' || c == '\r')
+                              : c != '&' && c != '<' && (attribute ? c != '"' : c != '>');
+    if (plain) {
+      *out++ = c;
+      continue;
     }
+    std::string_view code;
+    char digits[] = {'&', '#', static_cast<char>('0' + u / 10), static_cast<char>('0' + u % 10),
+                     ';'};
+    if (u < 32)
+      code = std::string_view(digits, sizeof digits);
+    else
+      code = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : "&gt;";
+    std::memcpy(out, code.data(), code.size());
+    out += code.size();
   }
-  out.append(text.data() + start, text.size() - start);
+  return out;
 }
 
-void AppendAttribute(std::string& out, const char* name, std::string_view value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  AppendEscaped(out, value, true);
-  out += '"';
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* PutAttribute(char* out, std::string_view name, std::string_view value) {
+  *out++ = ' ';
+  out = Put(out, name);
+  out = Put(out, "=\"");
+  out = PutEscaped(out, value, true);
+  *out++ = '"';
+  return out;
 }
 
 }  // namespace
@@ -199,49 +205,55 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
   // made a space) is left to it.
   for (char c : systemName)
     if (c == '&' || c == '"' || c == '<' || static_cast<unsigned char>(c) < 32) return false;
-  bytes.clear();
-  bytes.reserve(240 + ports.size() * 160);
-  AppendMameCfgHead(bytes, "\n");
-  bytes += "\t<system name=\"";
-  AppendEscaped(bytes, systemName, true);
-  bytes += "\">\n";
-  if (ports.empty()) {
-    bytes += "\t\t<input />\n";
-  } else {
-    bytes += "\t\t<input>\n";
-    // A field met twice (the same four attributes) is one port, set once more.
-    struct Written {
-      std::string_view tag, type, mask, defvalue;
-      size_t port;
-    };
-    std::vector<Written> written;
-    std::vector<const std::string*> sequences;
-    for (const MameCfgPort& p : ports) {
-      auto same = std::find_if(written.begin(), written.end(), [&](const Written& w) {
-        return p.type == w.type && p.tag == w.tag && p.mask == w.mask && p.defvalue == w.defvalue;
-      });
-      if (same != written.end()) {
-        sequences[same->port] = &p.sequence;
-        continue;
-      }
-      written.push_back(
-          {CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), sequences.size()});
-      sequences.push_back(&p.sequence);
+  // A field met twice (the same four attributes) is one port, set once more.
+  struct Written {
+    std::string_view tag, type, mask, defvalue;
+    const std::string* sequence;
+  };
+  std::vector<Written> written;
+  written.reserve(ports.size());
+  // Written through a pointer into room made first: thousands of these files in a layout copy.
+  size_t room = 128 + 6 * systemName.size();
+  for (const MameCfgPort& p : ports) {
+    auto same = std::find_if(written.begin(), written.end(), [&](const Written& w) {
+      return p.type == w.type && p.tag == w.tag && p.mask == w.mask && p.defvalue == w.defvalue;
+    });
+    if (same != written.end()) {
+      same->sequence = &p.sequence;
+      continue;
     }
-    for (size_t i = 0; i < written.size(); ++i) {
-      const Written& w = written[i];
-      bytes += "\t\t\t<port";
-      AppendAttribute(bytes, "tag", w.tag);
-      AppendAttribute(bytes, "type", w.type);
-      AppendAttribute(bytes, "mask", w.mask);
-      AppendAttribute(bytes, "defvalue", w.defvalue);
-      bytes += ">\n\t\t\t\t<newseq type=\"standard\">";
-      AppendEscaped(bytes, CText(*sequences[i]), false);
-      bytes += "</newseq>\n\t\t\t</port>\n";
-    }
-    bytes += "\t\t</input>\n";
+    written.push_back({CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), nullptr});
+    written.back().sequence = &p.sequence;
   }
-  bytes += "\t</system>\n</mameconfig>\n";
+  for (const Written& w : written)
+    room += 128 + 6 * (w.tag.size() + w.type.size() + w.mask.size() + w.defvalue.size() +
+                       w.sequence->size());
+  bytes.clear();
+  AppendMameCfgHead(bytes, "\n");
+  const size_t head = bytes.size();
+  bytes.resize(head + room);
+  char* out = bytes.data() + head;
+  out = Put(out, "\t<system name=\"");
+  out = PutEscaped(out, systemName, true);
+  out = Put(out, "\">\n");
+  if (written.empty()) {
+    out = Put(out, "\t\t<input />\n");
+  } else {
+    out = Put(out, "\t\t<input>\n");
+    for (const Written& w : written) {
+      out = Put(out, "\t\t\t<port");
+      out = PutAttribute(out, "tag", w.tag);
+      out = PutAttribute(out, "type", w.type);
+      out = PutAttribute(out, "mask", w.mask);
+      out = PutAttribute(out, "defvalue", w.defvalue);
+      out = Put(out, ">\n\t\t\t\t<newseq type=\"standard\">");
+      out = PutEscaped(out, CText(*w.sequence), false);
+      out = Put(out, "</newseq>\n\t\t\t</port>\n");
+    }
+    out = Put(out, "\t\t</input>\n");
+  }
+  out = Put(out, "\t</system>\n</mameconfig>\n");
+  bytes.resize(static_cast<size_t>(out - bytes.data()));
   return true;
 }
 
