@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
               return ApplyMameLayout(job, copy, unseen, boxes, backups) && boxes.shown.empty() &&
                      copy.reads() == 1;
             });
+    bench::Graveyard(drives.root() + "/leftovers").BuryContents(drives.root());
   }
   {
     testing::TempDrives drives;
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
                   CleanMameCfgFolder("C:\\BOX\\", "KEYCODE_5", boxes, backups, display);
               return r.deleted == 2000 && r.corrected == 8000 && boxes.shown.size() == 1;
             });
+    bench::Graveyard(drives.root() + "/leftovers").BuryContents(drives.root());
   }
   return 0;
 }

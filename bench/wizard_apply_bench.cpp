@@ -1,7 +1,8 @@
 // The wizard's apply on the sample box with 3,000 owned games (1,500 with three buttons, the
 // others with 1, 2, 4 or 6; half the three-button ones with a cfg file), against its floor in
 // the same round: the files the apply changed written once each with the same guarantees
-// (backups first, temporary file and rename, one flush; bench/write_floor.cpp), and that floor
+// (backups first, by a second name for a file replaced, temporary file and rename, one flush;
+// bench/write_floor.cpp), and that floor
 // after reading the apply's inputs whole (Mame.db, mame.ini, each file it changed as it was),
 // and after reading and parsing them (each XML file into a pugixml document, each other into
 // its lines and their names): what is left above the third is the program's own building and
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
   bench::WriteFloor floor = bench::WriteFloor::Of(box + "/DEVUDED", boxBefore, boxAfter, backupHost,
                                                   bench::ReadTree(backupHost));
   floor.AddWrites(settingsHost.substr(0, settingsHost.size() - 1), settingsBefore, settingsAfter);
+  // A replaced file keeps its old bytes under a second name, as the apply's own backups do
+  // where they can: a copy, and the old file freed by the rename, would cost the floor more.
+  floor.link = true;
   // What the apply must read whatever it does with it: each file it changed as it was, Mame.db
   // and mame.ini (which names the cfg folder), read but not written.
   std::vector<std::string> inputs = {settingsHost + "Mame.db",
@@ -227,5 +231,6 @@ int main(int argc, char** argv) {
   bench::PrintRow("wizard apply, 3,000 games", "same, inputs read and parsed", "", toParses,
                   bench::MedianMs(applies));
   PrintRatios("wizard apply / the tabs' saves of the same systems (reference)", toSaves);
+  graveyard.BuryContents(drives.root());
   return 0;
 }

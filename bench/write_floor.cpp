@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
@@ -18,7 +19,16 @@ namespace stickwell::bench {
 
 namespace fs = std::filesystem;
 
+Graveyard::Graveyard(std::string dir) : dir_(std::move(dir)) {
+  if (const char* shared = std::getenv("STICKWELL_BENCH_GRAVEYARD"); shared && *shared) {
+    static int count = 0;  // several graveyards in one bench
+    dir_ = std::string(shared) + "/" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    shared_ = true;
+  }
+}
+
 Graveyard::~Graveyard() {
+  if (shared_) return;
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }
@@ -26,7 +36,16 @@ Graveyard::~Graveyard() {
 void Graveyard::Bury(const std::string& path) {
   if (!fs::exists(fs::symlink_status(path))) return;
   fs::create_directories(dir_);
-  fs::rename(path, dir_ + "/" + std::to_string(n_++));
+  std::error_code ec;
+  fs::rename(path, dir_ + "/" + std::to_string(n_++), ec);
+  if (ec) fs::remove_all(path);  // another file system: deleted after all
+}
+
+void Graveyard::BuryContents(const std::string& dir) {
+  if (!shared_) return;
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path().string());
+  for (const std::string& e : entries) Bury(e);
 }
 
 Tree ReadTree(const std::string& root) {

@@ -19,15 +19,23 @@ namespace stickwell::bench {
 // just deleted and copied again. What a job frees itself is still its own cost.
 class Graveyard {
  public:
-  explicit Graveyard(std::string dir) : dir_(std::move(dir)) {}
+  // In dir, emptied when it goes; or, when STICKWELL_BENCH_GRAVEYARD names a folder on the same
+  // file system (scripts/bench.sh does), in a folder of its own there, left for the script to
+  // empty once every benchmark has run: the thousands of deletions at the end of one would
+  // otherwise slow the next (for minutes: a dirty inode table keeps them recent for longer).
+  explicit Graveyard(std::string dir);
   ~Graveyard();
   Graveyard(const Graveyard&) = delete;
   Graveyard& operator=(const Graveyard&) = delete;
   // Moves a file or folder there, if it exists.
   void Bury(const std::string& path);
+  // With a shared folder, moves there what a fixture's folder holds before the fixture deletes
+  // it; without, the fixture's own deletion does.
+  void BuryContents(const std::string& dir);
 
  private:
   std::string dir_;
+  bool shared_ = false;
   int n_ = 0;
 };
 

@@ -13,6 +13,10 @@ fi
 . scripts/xvfb.sh
 log=build/bench.log
 : >"$log"
+# The benchmarks' spent files are deleted once all have run: thousands of deletions at the end
+# of one would slow the file creations of the next (see bench/write_floor.h).
+export STICKWELL_BENCH_GRAVEYARD="${TMPDIR:-/tmp}/stickwell-bench-graveyard.$$"
+trap 'rm -rf "$STICKWELL_BENCH_GRAVEYARD"' EXIT
 start=$(date +%s)
 run() {  # a benchmark and its arguments; its rows are kept
   echo "== $*" >>"$log"

@@ -199,6 +199,7 @@ struct HeldWrites {
     std::string bytes;
     bool onDisk = false;
     std::int64_t generation = 0;
+    std::string keepHost;  // the old content's second name, made at the hold
   };
   int depth = 0;            // scopes that hold writes back
   bool committing = false;  // the commit's own writes go through
@@ -237,9 +238,13 @@ bool Hold(std::string_view path, const std::string& host, std::string_view bytes
   const bool onDisk = CheckWritable(path, host);
   t_held.index.emplace(host, t_held.files.size());
   t_held.files.push_back(
-      {std::string(path), host, std::string(bytes), onDisk, ++t_held.generation});
+      {std::string(path), host, std::string(bytes), onDisk, ++t_held.generation, {}});
   if (!onDisk) NoteHeldName(host, true);
   return true;
+}
+
+void NoteHeldKeep(const std::string& host, const std::string& keepHost) {
+  if (HeldWrites::File* f = FindHeld(host)) f->keepHost = keepHost;
 }
 
 const std::string* Held(const std::string& host) {
@@ -305,6 +310,7 @@ std::vector<FileError> FileBatch::Commit(std::string_view lastPath) {
       files_detail::WriteCommitted(f.path, f.bytes, !f.onDisk);
     } catch (const FileError& e) {
       if (!f.onDisk) files_detail::NoteHeldName(f.host, false);
+      if (!f.keepHost.empty()) files_detail::UndoHeldKeep(f.keepHost);
       errors.push_back(e);
     }
   }

@@ -71,12 +71,12 @@ std::string ReadWholeFile(std::string_view path);
 void WriteWholeFile(std::string_view path, std::string_view bytes);
 // As WriteWholeFile, keeping the file's content of now at keepPath (a name that must be free;
 // its folder is made) before the new content takes its place: on the same file system the old
-// file itself takes that name, linked just before the rename and unlinked if the replace fails,
-// so nothing is copied and a later rewrite in place of the new file leaves it alone; elsewhere
-// (another file system, a system without links, writes held to the end of a batch) a copy is
-// made first. Answers whether the old content is kept (or there was none); the file is written
-// either way unless unkept says to leave it as it is then, and a failed write throws as
-// WriteWholeFile does.
+// file itself takes that name, linked just before the rename (a write held to the end of a
+// batch: when it is held) and unlinked if the replace fails, so nothing is copied and a later
+// rewrite in place of the new file leaves it alone; elsewhere (another file system, a system
+// without links, Windows' held writes) a copy is made first. Answers whether the old content is
+// kept (or there was none); the file is written either way unless unkept says to leave it as it is
+// then, and a failed write throws as WriteWholeFile does.
 enum class Unkept { Write, Leave };
 bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::string_view keepPath,
                            Unkept unkept = Unkept::Write);

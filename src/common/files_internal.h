@@ -67,6 +67,10 @@ bool HeldStamp(const std::string& host, FileStamp& stamp);
 bool CheckWritable(std::string_view path, const std::string& host);
 // A held new file is a name of its folder for the batch's lookups, and no longer once released.
 void NoteHeldName(const std::string& host, bool added);
+// A held write's old content kept by a second name (keepHost) at the hold: taken back by
+// UndoHeldKeep if the commit's write fails.
+void NoteHeldKeep(const std::string& host, const std::string& keepHost);
+void UndoHeldKeep(const std::string& keepHost);
 // The commit's write of a held file; wasNew when it was not there when first held, so that the
 // write need not look for it on disk (a file made there since is still replaced).
 void WriteCommitted(std::string_view path, std::string_view bytes, bool wasNew);

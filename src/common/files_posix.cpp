@@ -507,8 +507,10 @@ struct Keep {
 };
 
 // Gives the file at host a second name, keep's: false when the system cannot (another file
-// system, no links there), true when it did or the name holds a copy already.
-bool LinkKeep(const std::string& host, Keep& keep) {
+// system, no links there), true when it did (made then says so) or the name holds a copy
+// already (the first copy stays, and no failure may take it away).
+bool LinkKeep(const std::string& host, Keep& keep, bool& made) {
+  made = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (link(host.c_str(), keep.host.c_str()) == 0) {
       if (t_batch.depth > 0) {
@@ -517,6 +519,7 @@ bool LinkKeep(const std::string& host, Keep& keep) {
         NoteName(dir, name, true);
         t_batch.written.insert(dir);
       }
+      made = true;
       return true;
     }
     if (errno == EEXIST) return true;  // the first copy stays
@@ -528,6 +531,15 @@ bool LinkKeep(const std::string& host, Keep& keep) {
     }
   }
   return false;
+}
+
+// Takes back a second name LinkKeep made, its replace having failed: left, it would follow
+// later rewrites in place of the file it names.
+void DropKeepLink(const std::string& keepHost) {
+  if (unlink(keepHost.c_str()) != 0 || t_batch.depth == 0) return;
+  std::string dir, name;
+  SplitHost(keepHost, dir, name);
+  NoteName(dir, name, false);
 }
 
 // Copies the file at host to keep's name. With onlyAFile, no plain file at host (none, a
@@ -574,8 +586,7 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
   // The old file takes its second name last, so that no failure before leaves it there.
   bool linked = false;
   if (!err && exists && keep) {
-    linked = LinkKeep(host, *keep);
-    if (!linked) CopyKeep(path, host, *keep);
+    if (!LinkKeep(host, *keep, linked)) CopyKeep(path, host, *keep);
     if (!keep->kept && keep->required) {
       unlink(tmp.c_str());
       return;
@@ -583,7 +594,7 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
   }
   if (!err) err = RenameInto(tmp, host, replace);
   if (err) {
-    if (linked) unlink(keep->host.c_str());
+    if (linked) DropKeepLink(keep->host);
     unlink(tmp.c_str());
     Fail(path, err);
   }
@@ -637,10 +648,23 @@ bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::s
   Keep keep{keepPath, HostPath(keepPath)};
   keep.required = unkept == Unkept::Leave;
   if (files_detail::Holding()) {
-    // Held to the end of the batch: the copy is made now, from the file as it is.
-    if (!files_detail::Held(host) && !KnownAbsent(host)) CopyKeep(path, host, keep, true);
+    // Held to the end of the batch: the old content takes its second name now, by a link where
+    // the system allows (the commit's rename leaves the old bytes to it; a failed commit takes
+    // the name back), else by a copy of the file as it is.
+    bool linked = false;
+    if (!files_detail::Held(host) && !KnownAbsent(host)) {
+      struct stat st;
+      const bool plain = stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      if (!plain || !LinkKeep(host, keep, linked)) CopyKeep(path, host, keep, true);
+    }
     if (!keep.kept && keep.required) return false;
-    WriteWholeFile(path, bytes);
+    try {
+      WriteWholeFile(path, bytes);
+    } catch (const FileError&) {
+      if (linked) DropKeepLink(keep.host);
+      throw;
+    }
+    if (linked) files_detail::NoteHeldKeep(host, keep.host);
     return keep.kept;
   }
   WriteHostAtomic(
@@ -753,6 +777,10 @@ bool CheckWritable(std::string_view path, const std::string& host) {
   if (stat(dir.c_str(), &st) != 0) Fail(path, errno);
   if (!S_ISDIR(st.st_mode)) Fail(path, ENOTDIR);
   return false;
+}
+
+void UndoHeldKeep(const std::string& keepHost) {
+  DropKeepLink(keepHost);
 }
 
 void WriteCommitted(std::string_view path, std::string_view bytes, bool wasNew) {

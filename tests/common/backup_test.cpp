@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "common/files.h"
 #include "other_file_system.h"
@@ -92,6 +93,63 @@ TEST_F(BackupTest, AWriteThatFailsLeavesNoCopyLinkedToTheFile) {
   EXPECT_FALSE(FileExists(copy));
   EXPECT_EQ(StatOf(Host(ini)).st.st_nlink, 1u);
   EXPECT_EQ(ReadWholeFile(ini), original);
+}
+
+// Writes held to the end of a batch (the wizard's apply) keep the old file the same way: it
+// takes its second name at the hold, keeps the old bytes when the commit's rename puts the new
+// file in its place, and stays clear of later rewrites in place.
+TEST_F(BackupTest, AHeldWriteKeepsTheOldFileItselfAsItsCopy) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string copy = "C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  const StatOf before(Host(ini));
+  {
+    FileBatch batch(FileBatch::Writes::AtEnd);
+    backups_.WriteKeepingCopy(ini, "new");
+    EXPECT_EQ(StatOf(Host(copy)).st.st_ino, before.st.st_ino);  // a name, not a copy
+    EXPECT_EQ(ReadWholeFile(ini), "new");                       // as the batch reads it
+    EXPECT_TRUE(batch.Commit().empty());
+  }
+  EXPECT_EQ(StatOf(Host(copy)).st.st_nlink, 1u);
+  EXPECT_EQ(StatOf(Host(ini)).st.st_nlink, 1u);
+  std::ofstream(Host(ini), std::ios::binary | std::ios::trunc) << "rewritten in place";
+  EXPECT_EQ(ReadWholeFile(copy), original);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// A held write whose commit fails (here a file too big for the process's limit) takes back the
+// second name it gave the file, which a later rewrite in place would change; a copy that was
+// there before stays, whatever the commit does.
+TEST_F(BackupTest, AHeldWriteThatFailsAtTheCommitTakesBackOnlyItsOwnName) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string cfg = "D:\\DEVUDED\\Emulators\\MAME\\cfg\\sf2.cfg";
+  const std::string iniCopy = "C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini";
+  const std::string cfgCopy = "C:\\S\\StickwellSettings\\save\\Emulators\\MAME\\cfg\\sf2.cfg";
+  const std::string ini0 = ReadWholeFile(ini), cfg0 = ReadWholeFile(cfg);
+  EXPECT_TRUE(backups_.BackupFile(cfg));  // an earlier copy of the cfg file
+  WriteWholeFile(cfg, "changed since");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  std::vector<FileError> errors;
+  {
+    FileBatch batch(FileBatch::Writes::AtEnd);
+    backups_.WriteKeepingCopy(ini, std::string(8192, 'x'));
+    backups_.WriteKeepingCopy(cfg, std::string(8192, 'y'));
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    errors = batch.Commit();
+    setrlimit(RLIMIT_FSIZE, &old);
+  }
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(ReadWholeFile(ini), ini0);
+  EXPECT_FALSE(FileExists(iniCopy));
+  EXPECT_EQ(StatOf(Host(ini)).st.st_nlink, 1u);
+  EXPECT_EQ(ReadWholeFile(cfg), "changed since");
+  EXPECT_EQ(ReadWholeFile(cfgCopy), cfg0);
+  EXPECT_TRUE(boxes_.shown.empty());
 }
 
 // BackupDir on another file system: a copy, as before.
