@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -135,6 +136,7 @@ TEST(WizardEndToEnd, CabinetQuickSetUpForTwoPlayersWritesEveryTarget) {
                  "system_libelle=galaga\r\nimg_file=mame_6.png\r\n");
   box.Open();
   const std::string galaga = box.Read(std::string(kCfg) + "galaga.cfg");
+  const std::string old1942 = box.Read(std::string(kCfg) + "1942.cfg");
   WizardRun run(box, {pad1, pad2});
   const bool closed = RunWizard(box, [&](TFAssistant& d) {
     d.rbControlBorne->setChecked(true);
@@ -172,6 +174,13 @@ TEST(WizardEndToEnd, CabinetQuickSetUpForTwoPlayersWritesEveryTarget) {
   EXPECT_EQ(box.Read(std::string(kCfg) + "galaga.cfg"), galaga);  // a driver of its own
   EXPECT_TRUE(box.HasBackup("Emulators\\MAME\\ini\\mame.ini"));
   EXPECT_TRUE(box.HasBackup("Settings\\Settings.ini"));
+  // A game's file the layout replaced keeps its old bytes in BackupDir, apart from the new file:
+  // MAME rewriting the new one in place leaves the copy as it was.
+  const std::string copy1942 = box.paths.backupDir + "Emulators\\MAME\\cfg\\1942.cfg";
+  ASSERT_NE(box.Read(std::string(kCfg) + "1942.cfg"), old1942);
+  EXPECT_EQ(box.Read(copy1942), old1942);
+  std::ofstream(HostPath(std::string(kCfg) + "1942.cfg"), std::ios::trunc) << "rewritten by MAME";
+  EXPECT_EQ(box.Read(copy1942), old1942);
   // The tabs show their systems again, freshly loaded, with nothing to save.
   EXPECT_EQ(box.window().mame().section, "default");
   EXPECT_FALSE(box.window().mame().modified);
