@@ -23,8 +23,8 @@ run() {  # a benchmark and its arguments; its rows are kept
   "$@" >>"$log" 2>&1 || echo "   ($* ended with status $?)" >>"$log"
 }
 run bench/startup.sh 11
-run build/bin/wizard_apply_bench 3
-run build/bin/mame_cfg_bench 3
+run build/bin/wizard_apply_bench 5
+run build/bin/mame_cfg_bench 5
 run build/bin/mame_listing_bench --rounds 3
 run build/bin/mame_db_bench 9
 run build/bin/frontend_save_bench 15
