@@ -98,12 +98,20 @@ std::string HostChild(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// What the batch knows of a folder's names; null when it has not read them.
+FolderNames* KnownNames(const std::string& dir) {
+  if (FolderNames* recent = t_batch.recentNames.Find(dir)) return recent;
+  auto it = t_batch.names.find(dir);
+  if (it == t_batch.names.end()) return nullptr;
+  t_batch.recentNames.Note(dir, &it->second);
+  return &it->second;
+}
+
 // The folder's names as MatchComponent compares them, read once per batch.
 const FolderNames& BatchNames(const std::string& dir) {
-  if (const FolderNames* recent = t_batch.recentNames.Find(dir)) return *recent;
-  auto [it, added] = t_batch.names.try_emplace(dir);
+  if (const FolderNames* known = KnownNames(dir)) return *known;
+  auto it = t_batch.names.try_emplace(dir).first;
   t_batch.recentNames.Note(dir, &it->second);
-  if (!added) return it->second;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = Utf8ToCp1252(e->d_name);
@@ -117,12 +125,8 @@ const FolderNames& BatchNames(const std::string& dir) {
 
 // A name this process made or removed in a folder the batch has read.
 void NoteName(const std::string& dir, const std::string& hostName, bool added) {
-  FolderNames* names = t_batch.recentNames.Find(dir);
-  if (!names) {
-    auto it = t_batch.names.find(dir);
-    if (it == t_batch.names.end()) return;
-    names = &it->second;
-  }
+  FolderNames* names = KnownNames(dir);
+  if (!names) return;
   if (added)
     names->Add(hostName, Utf8ToCp1252(hostName));
   else

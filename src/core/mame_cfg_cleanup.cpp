@@ -21,11 +21,6 @@ namespace {
 // A port without type cannot be told from a service port: the file is left as it is.
 struct PortWithoutType {};
 
-pugi::xml_node FirstOrAppend(pugi::xml_node parent, const char* name) {
-  pugi::xml_node child = parent.child(name);
-  return child ? child : parent.append_child(name);
-}
-
 // Sets the attribute unless it holds the value already (a missing one never does).
 bool Require(pugi::xml_node node, const char* name, const std::string& value) {
   pugi::xml_attribute a = node.attribute(name);

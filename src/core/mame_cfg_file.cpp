@@ -103,8 +103,6 @@ void ParseMameCfgDocument(const std::string& path, const std::string& bytes,
     throw FileError(path, Ansi("pas de configuration MAME (élément mameconfig absent)"));
 }
 
-namespace {}  // namespace
-
 std::string MameCfgDocumentBytes(const pugi::xml_document& doc) {
   std::string bytes;
   XmlStringWriter writer(bytes);
@@ -116,12 +114,12 @@ void SaveMameCfgDocument(const std::string& path, const pugi::xml_document& doc)
   WriteWholeFile(path, MameCfgDocumentBytes(doc));
 }
 
-namespace {
-
 pugi::xml_node FirstOrAppend(pugi::xml_node parent, const char* name) {
   pugi::xml_node child = parent.child(name);
   return child ? child : parent.append_child(name);
 }
+
+namespace {
 
 // The port MAME would take for the field: the same tag, type, mask and defvalue; appended when
 // the input has none.
@@ -222,8 +220,7 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
       same->sequence = &p.sequence;
       continue;
     }
-    written.push_back({CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), nullptr});
-    written.back().sequence = &p.sequence;
+    written.push_back({CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), &p.sequence});
   }
   for (const Written& w : written)
     room += 128 + 6 * (w.tag.size() + w.type.size() + w.mask.size() + w.defvalue.size() +

@@ -36,6 +36,8 @@ void PresetMameDefaultPorts(NameValueList& bindings, const KeyNameTables& tables
 // its source file's extension (".cpp" in a DEVUDED box, ".c" in older boxes).
 std::string MameSystemNameOf(const std::string& section, const std::string& boxName);
 
+// The first child of that name; appended when there is none.
+pugi::xml_node FirstOrAppend(pugi::xml_node parent, const char* name);
 // The first child of parent named name whose attribute equals value, appended when missing.
 pugi::xml_node FindOrAddChild(pugi::xml_node parent, const char* name, const char* attribute,
                               const std::string& value);
