@@ -152,6 +152,23 @@ TEST_F(BackupTest, AHeldWriteThatFailsAtTheCommitTakesBackOnlyItsOwnName) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// A read-only file refuses a held write at once: the second name given to it for the backup
+// is taken back, and the file stays as it was.
+TEST_F(BackupTest, AHeldWriteOfAReadOnlyFileLeavesNoSecondName) {
+  const std::string ini = "D:\\DEVUDED\\Settings\\Settings.ini";
+  const std::string copy = "C:\\S\\StickwellSettings\\save\\Settings\\Settings.ini";
+  const std::string original = ReadWholeFile(ini);
+  ASSERT_EQ(chmod(Host(ini).c_str(), 0444), 0);
+  {
+    FileBatch batch(FileBatch::Writes::AtEnd);
+    EXPECT_THROW(backups_.WriteKeepingCopy(ini, "new"), FileError);
+    EXPECT_TRUE(batch.Commit().empty());
+  }
+  EXPECT_FALSE(FileExists(copy));
+  EXPECT_EQ(StatOf(Host(ini)).st.st_nlink, 1u);
+  EXPECT_EQ(ReadWholeFile(ini), original);
+}
+
 // BackupDir on another file system: a copy, as before.
 TEST_F(BackupTest, AWriteWithBackupDirOnAnotherFileSystemCopiesTheOldFile) {
   testing::OtherFileSystem other(Host("D:\\DEVUDED"));
