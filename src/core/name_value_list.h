@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,7 +16,7 @@ class NameValueList {
  public:
   using Entry = std::pair<std::string, std::string>;
   NameValueList() = default;
-  // The index is made again for a copy's own names at its first look-up.
+  // A copy makes its own index at its first look-up.
   NameValueList(const NameValueList& other) : entries_(other.entries_) {}
   NameValueList(NameValueList&& other) noexcept : entries_(std::move(other.entries_)) {
     other.Unindex();
@@ -53,14 +53,13 @@ class NameValueList {
     Unindex();
   }
   void Append(std::string name, std::string value) {
-    const std::size_t capacity = entries_.capacity();
     entries_.emplace_back(std::move(name), std::move(value));
-    // The index holds views of the names: a move of the entries (short names live inside
-    // them) drops it.
-    if (entries_.capacity() != capacity)
+    if (slots_.empty()) return;
+    // Kept at most half full, so a search for an absent name stops soon.
+    if (2 * entries_.size() > slots_.size())
       Unindex();
-    else if (indexed_)
-      index_.try_emplace(entries_.back().first, entries_.size() - 1);
+    else
+      Insert(entries_.size() - 1);
   }
   void Clear() {
     entries_.clear();
@@ -88,34 +87,47 @@ class NameValueList {
         if (SameText(entries_[i].first, name)) return i;
       return kNone;
     }
-    if (!indexed_) {
-      // The first entry of a name keeps its place.
-      index_.reserve(entries_.size());
-      for (std::size_t i = 0; i < entries_.size(); ++i) index_.try_emplace(entries_[i].first, i);
-      indexed_ = true;
+    if (slots_.empty()) Reindex();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = CaseHash(name) & mask;; s = (s + 1) & mask) {
+      const std::uint32_t slot = slots_[s];
+      if (slot == 0) return kNone;
+      if (SameText(entries_[slot - 1].first, name)) return slot - 1;
     }
-    auto it = index_.find(name);
-    return it == index_.end() ? kNone : it->second;
   }
-  // Names equal without regard to case hash alike: each byte is hashed in upper case.
-  struct CaseHash {
-    std::size_t operator()(std::string_view text) const {
-      std::size_t h = 14695981039346656037ull;
-      for (char c : text) h = (h ^ static_cast<unsigned char>(UpperChar(c))) * 1099511628211ull;
-      return h;
+  // Names equal without regard to case hash alike: letters lose their case bit, and every
+  // byte past ASCII (whose case pairs are not one bit apart) counts as the same.
+  static std::size_t CaseHash(std::string_view text) {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      h = (h ^ (u < 0x80 ? u & 0xDFu : 0x80u)) * 1099511628211ull;
     }
-  };
-  struct CaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-  };
-  void Unindex() {
-    index_.clear();
-    indexed_ = false;
+    return h ^ (h >> 29);
   }
+  // One slot per power of two, at least twice the entries: 0 is free, i + 1 names entry i.
+  // Indices rather than names, so entries may move.
+  void Reindex() const {
+    std::size_t size = 64;
+    while (size < 2 * entries_.size()) size *= 2;
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) Insert(i);
+  }
+  // Entry i goes into the index unless an earlier entry has its name: the first one counts.
+  void Insert(std::size_t i) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = CaseHash(entries_[i].first) & mask;; s = (s + 1) & mask) {
+      if (slots_[s] == 0) {
+        slots_[s] = static_cast<std::uint32_t>(i + 1);
+        return;
+      }
+      if (SameText(entries_[slots_[s] - 1].first, entries_[i].first)) return;
+    }
+  }
+  void Unindex() { slots_.clear(); }
 
   std::vector<Entry> entries_;
-  mutable std::unordered_map<std::string_view, std::size_t, CaseHash, CaseEqual> index_;
-  mutable bool indexed_ = false;
+  mutable std::vector<std::uint32_t> slots_;  // empty until a look-up needs it
 };
 
 }  // namespace stickwell

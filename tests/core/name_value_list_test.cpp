@@ -86,6 +86,26 @@ TEST(NameValueList, ALongListFindsWhatAShortOneFinds) {
   EXPECT_EQ(longList.Get("contr\xD4le"), "");
 }
 
+// Every byte, in either case, finds through the index the entry a search entry by entry finds:
+// the index must hash alike what compares alike.
+TEST(NameValueList, EveryByteInEitherCaseFindsTheSameEntryThroughTheIndex) {
+  NameValueList list;
+  for (int b = 0; b < 256; ++b)
+    list.Append(std::string(1, static_cast<char>(b)) + "_k", std::to_string(b));
+  for (int b = 0; b < 256; ++b)
+    for (char probe : {UpperChar(static_cast<char>(b)), LowerChar(static_cast<char>(b))}) {
+      const std::string name = std::string(1, probe) + "_k";
+      std::string expected;
+      for (const auto& [n, v] : list.entries())
+        if (SameText(n, name)) {
+          expected = v;
+          break;
+        }
+      ASSERT_FALSE(expected.empty()) << b;
+      EXPECT_EQ(list.Get(name), expected) << "byte " << b;
+    }
+}
+
 // The index refers to the names where they are: a list that grows after it is made (short names
 // move with their entries), a copy that outlives its original and a moved list must still find
 // every name, in any case.
