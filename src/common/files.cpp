@@ -228,14 +228,15 @@ bool AnyHeld() {
   return !t_held.files.empty();
 }
 
-bool Hold(std::string_view path, const std::string& host, std::string_view bytes) {
+bool Hold(std::string_view path, const std::string& host, std::string_view bytes,
+          const bool* checked) {
   if (!Holding()) return false;
   if (HeldWrites::File* f = FindHeld(host)) {
     f->bytes.assign(bytes);
     f->generation = ++t_held.generation;
     return true;
   }
-  const bool onDisk = CheckWritable(path, host);
+  const bool onDisk = checked ? *checked : CheckWritable(path, host);
   t_held.index.emplace(host, t_held.files.size());
   t_held.files.push_back(
       {std::string(path), host, std::string(bytes), onDisk, ++t_held.generation, {}});
@@ -307,7 +308,7 @@ std::vector<FileError> FileBatch::Commit(std::string_view lastPath) {
     // A file new when first held is written as new, without a look on disk; its name, lent to
     // the batch's lookups while held, stays once written and is handed back if the write fails.
     try {
-      files_detail::WriteCommitted(f.path, f.bytes, !f.onDisk);
+      files_detail::WriteCommitted(f.path, f.host, f.bytes, !f.onDisk);
     } catch (const FileError& e) {
       if (!f.onDisk) files_detail::NoteHeldName(f.host, false);
       if (!f.keepHost.empty()) files_detail::UndoHeldKeep(f.keepHost);

@@ -53,10 +53,12 @@ void EndBatch();
 
 // Whole-file writes held back to the end of a batch (FileBatch::Writes::AtEnd), by host path.
 // Hold answers false when writes are not held back now; otherwise it keeps the bytes, checking
-// a file's first write as the write itself would (CheckWritable).
+// a file's first write as the write itself would (CheckWritable), unless the caller has just
+// done so and gives its answer as onDisk.
 bool Holding();
 bool AnyHeld();
-bool Hold(std::string_view path, const std::string& host, std::string_view bytes);
+bool Hold(std::string_view path, const std::string& host, std::string_view bytes,
+          const bool* onDisk = nullptr);
 const std::string* Held(const std::string& host);
 // Drops what is held for host; onDisk tells whether the file was there when first held.
 bool Release(const std::string& host, bool& onDisk);
@@ -71,8 +73,10 @@ void NoteHeldName(const std::string& host, bool added);
 // UndoHeldKeep if the commit's write fails.
 void NoteHeldKeep(const std::string& host, const std::string& keepHost);
 void UndoHeldKeep(const std::string& keepHost);
-// The commit's write of a held file; wasNew when it was not there when first held, so that the
-// write need not look for it on disk (a file made there since is still replaced).
-void WriteCommitted(std::string_view path, std::string_view bytes, bool wasNew);
+// The commit's write of a held file (host as held); wasNew when it was not there when first
+// held, so that the write need not look for it on disk (a file made there since is still
+// replaced).
+void WriteCommitted(std::string_view path, const std::string& host, std::string_view bytes,
+                    bool wasNew);
 
 }  // namespace stickwell::files_detail

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -374,6 +375,23 @@ bool IsReadOnly(const std::string& host, const struct stat& st) {
   return access(host.c_str(), W_OK) != 0;
 }
 
+// The checks a write makes before it starts (CheckWritable), with what they read of the file.
+bool CheckWritableStat(std::string_view path, const std::string& host, struct stat& st) {
+  // A name the batch knows is not in its folder: the folder was read, so it is there.
+  if (KnownAbsent(host)) return false;
+  if (stat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
+    if (IsReadOnly(host, st)) throw FileError(std::string(path), Ansi("fichier en lecture seule"));
+    return true;
+  }
+  if (errno != ENOENT) Fail(path, errno);
+  std::string dir, name;
+  SplitHost(host, dir, name);
+  if (stat(dir.c_str(), &st) != 0) Fail(path, errno);
+  if (!S_ISDIR(st.st_mode)) Fail(path, ENOTDIR);
+  return false;
+}
+
 bool LeftByACutWrite(const std::string& hostPath, std::uint64_t pid, time_t now) {
   using files_detail::Writer;
   if (files_detail::InFlight(hostPath)) return false;
@@ -452,10 +470,37 @@ int CopyFrom(int in, int fd) {
   }
 }
 
-// Gives the finished file its mode and, outside a batch, waits for the disk; in a batch the
-// folder is flushed at its end.
-int Finish(int fd, mode_t mode, const std::string& dir) {
-  if (fchmod(fd, mode) != 0) return errno;
+// The process's mask for new files' modes, read once (the program never changes it); -1 when
+// it cannot be read.
+int CreationMask() {
+  static const int mask = [] {
+    int found = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+      char line[256];
+      unsigned int m = 0;
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "Umask: %o", &m) == 1) {
+          found = static_cast<int>(m & 0777);
+          break;
+        }
+      std::fclose(f);
+    }
+    return found;
+  }();
+  return mask;
+}
+
+// The mode a file is made with: its final one where the mask leaves it whole (no fchmod
+// then), else the owner's alone until Finish gives it.
+mode_t CreationMode(mode_t mode) {
+  const int mask = CreationMask();
+  return mask >= 0 && (mode & ~0777u) == 0 && (mode & static_cast<mode_t>(mask)) == 0 ? mode : 0600;
+}
+
+// Gives the finished file its mode (made with created) and, outside a batch, waits for the
+// disk; in a batch the folder is flushed at its end.
+int Finish(int fd, mode_t mode, mode_t created, const std::string& dir) {
+  if (created != mode && fchmod(fd, mode) != 0) return errno;
   if (t_batch.depth > 0) {
     t_batch.written.insert(dir);
     return 0;
@@ -471,10 +516,11 @@ enum class Made { Done, Exists, CannotHere };
 Made CreateUnnamed(std::string_view path, const std::string& host, const std::string& dir,
                    mode_t mode, const Filler& fill) {
 #if defined(__linux__) && defined(O_TMPFILE)
-  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const mode_t created = CreationMode(mode);
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, created);
   if (fd < 0) return Made::CannotHere;  // the temporary name's way says what is wrong, if anything
   int err = fill(fd);
-  if (!err) err = Finish(fd, mode, dir);
+  if (!err) err = Finish(fd, mode, created, dir);
   if (!err) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
@@ -582,10 +628,11 @@ void WriteHostAtomic(std::string_view path, const std::string& host, const Fille
   }
   std::string tmp = files_detail::BeginTemporary(dir, '/', static_cast<std::uint64_t>(getpid()));
   files_detail::TemporaryMark mark{tmp};
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const mode_t created = CreationMode(mode);
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
   if (fd < 0) Fail(path, errno);
   int err = fill(fd);
-  if (!err) err = Finish(fd, mode, dir);
+  if (!err) err = Finish(fd, mode, created, dir);
   if (close(fd) != 0 && !err) err = errno;
   // The old file takes its second name last, so that no failure before leaves it there.
   bool linked = false;
@@ -655,15 +702,20 @@ bool WriteWholeFileKeeping(std::string_view path, std::string_view bytes, std::s
     // Held to the end of the batch: the old content takes its second name now, by a link where
     // the system allows (the commit's rename leaves the old bytes to it; a failed commit takes
     // the name back), else by a copy of the file as it is.
-    bool linked = false;
-    if (!files_detail::Held(host) && !KnownAbsent(host)) {
+    // A file's first hold is checked once, for the hold and its second name: a file that may
+    // not be written gets none.
+    bool linked = false, onDisk = false;
+    const bool* checked = nullptr;
+    if (!files_detail::Held(host)) {
       struct stat st;
-      const bool plain = stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-      if (!plain || !LinkKeep(host, keep, linked)) CopyKeep(path, host, keep, true);
+      onDisk = CheckWritableStat(path, host, st);
+      checked = &onDisk;
+      if (onDisk && (!S_ISREG(st.st_mode) || !LinkKeep(host, keep, linked)))
+        CopyKeep(path, host, keep, true);
     }
     if (!keep.kept && keep.required) return false;
     try {
-      WriteWholeFile(path, bytes);
+      files_detail::Hold(path, host, bytes, checked);
     } catch (const FileError&) {
       if (linked) DropKeepLink(keep.host);
       throw;
@@ -767,30 +819,18 @@ void BeginBatch() {
 }
 
 bool CheckWritable(std::string_view path, const std::string& host) {
-  // A name the batch knows is not in its folder: the folder was read, so it is there.
-  if (KnownAbsent(host)) return false;
   struct stat st;
-  if (stat(host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) Fail(path, EISDIR);
-    if (IsReadOnly(host, st)) throw FileError(std::string(path), Ansi("fichier en lecture seule"));
-    return true;
-  }
-  if (errno != ENOENT) Fail(path, errno);
-  std::string dir, name;
-  SplitHost(host, dir, name);
-  if (stat(dir.c_str(), &st) != 0) Fail(path, errno);
-  if (!S_ISDIR(st.st_mode)) Fail(path, ENOTDIR);
-  return false;
+  return CheckWritableStat(path, host, st);
 }
 
 void UndoHeldKeep(const std::string& keepHost) {
   DropKeepLink(keepHost);
 }
 
-void WriteCommitted(std::string_view path, std::string_view bytes, bool wasNew) {
+void WriteCommitted(std::string_view path, const std::string& host, std::string_view bytes,
+                    bool wasNew) {
   WriteHostAtomic(
-      path, HostPath(path), [bytes](int fd) { return WriteBytes(fd, bytes); }, true, nullptr,
-      wasNew);
+      path, host, [bytes](int fd) { return WriteBytes(fd, bytes); }, true, nullptr, wasNew);
 }
 
 void NoteHeldName(const std::string& host, bool added) {

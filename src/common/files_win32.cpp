@@ -604,7 +604,7 @@ void NoteHeldName(const std::string&, bool) {}
 // Held writes keep their old content by a copy here: no second name to take back.
 void UndoHeldKeep(const std::string&) {}
 
-void WriteCommitted(std::string_view path, std::string_view bytes, bool) {
+void WriteCommitted(std::string_view path, const std::string&, std::string_view bytes, bool) {
   WriteWholeFile(path, bytes);
 }
 

@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -224,15 +226,34 @@ TEST(Files, WriteIsAtomicAndRefusesReadOnlyFiles) {
   EXPECT_THROW(WriteWholeFile("D:\\no\\such\\file.ini", "x"), FileError);
 }
 
+// A replaced file keeps its mode, one the creation mask would cut (group write) as well as one it
+// leaves whole; a new file gets 0644. Written alone, in a batch, and held to its end.
 TEST(Files, WriteKeepsTheFilesPermissions) {
   TempDrives drives;
   std::string d = drives.MapDrive('d');
-  WriteWholeFile("D:\\p.ini", "a");
-  chmod((d + "/p.ini").c_str(), 0640);
-  WriteWholeFile("D:\\p.ini", "b");
-  struct stat st;
-  ASSERT_EQ(stat((d + "/p.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  auto modeOf = [&](const std::string& name) {
+    struct stat st;
+    EXPECT_EQ(stat((d + "/" + name).c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
+  };
+  for (const int batch : {0, 1, 2})
+    for (const mode_t mode : {0640u, 0664u, 0600u, 0755u, 0444u | 0200u}) {
+      const std::string name = "p" + std::to_string(mode) + "-" + std::to_string(batch) + ".ini";
+      const std::string path = "D:\\" + name;
+      WriteWholeFile(path, "a");
+      EXPECT_EQ(modeOf(name), 0644u) << name;
+      chmod((d + "/" + name).c_str(), mode);
+      {
+        std::optional<FileBatch> scope;
+        if (batch > 0)
+          scope.emplace(batch == 1 ? FileBatch::Writes::Now : FileBatch::Writes::AtEnd);
+        WriteWholeFile(path, "b");
+        WriteWholeFile("D:\\new-" + name, "c");
+      }
+      EXPECT_EQ(TempDrives::ReadHostFile(d + "/" + name), "b") << name;
+      EXPECT_EQ(modeOf(name), mode) << name;
+      EXPECT_EQ(modeOf("new-" + name), 0644u) << name;
+    }
 }
 
 }  // namespace
