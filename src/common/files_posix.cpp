@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -96,7 +98,10 @@ struct Batch {
 thread_local Batch t_batch;
 
 std::string HostChild(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+  if (dir == "/") return "/" + name;
+  std::string child;
+  child.reserve(dir.size() + 1 + name.size());
+  return child.append(dir).append(1, '/').append(name);
 }
 
 // What the batch knows of a folder's names; null when it has not read them.
@@ -349,11 +354,17 @@ std::string ReadWholeFile(std::string_view path) {
   if (const std::string* held = files_detail::Held(host)) return *held;
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path, errno);
-  // A folder opens, and its first read fails with EISDIR.
+  // A small file is read in one go on the stack; a large one straight into the string, sized
+  // from the file with a byte to spare so that its end shows at the next read (a file that
+  // grows meanwhile makes room as it goes). A folder opens, and its first read fails with EISDIR.
   std::string data;
+  size_t got = 0;
   char buf[65536];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    const bool onStack = data.empty();
+    if (!onStack && got == data.size()) data.resize(2 * data.size());
+    ssize_t n = onStack ? read(fd, buf + got, sizeof buf - got)
+                        : read(fd, data.data() + got, data.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -361,9 +372,17 @@ std::string ReadWholeFile(std::string_view path) {
       Fail(path, err);
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
+    if (onStack && got == sizeof buf) {
+      struct stat st;
+      const size_t size = fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+      data.resize(std::max(size + 1, 2 * got));
+      std::memcpy(data.data(), buf, got);
+    }
   }
   close(fd);
+  if (data.empty()) return std::string(buf, got);
+  data.resize(got);
   return data;
 }
 

@@ -473,9 +473,16 @@ bool RetroArchTab::SaveRetroArchBindings(bool takeLabels) {
   // Line i takes entry i; keys the file lacks are not added.
   const std::vector<NameValueList::Entry>& entries = b.entries();
   std::string text;
+  size_t room = 0;
+  for (size_t i = 0; i < RetroArchConfigLines.size(); ++i)
+    room += (lineInfo_[i].key && i < entries.size()
+                 ? entries[i].first.size() + 3 + entries[i].second.size()
+                 : RetroArchConfigLines[i].size()) +
+            lineInfo_[i].eol.size();
+  text.reserve(room);
   for (size_t i = 0; i < RetroArchConfigLines.size(); ++i) {
     if (lineInfo_[i].key && i < entries.size())
-      text += entries[i].first + " = " + entries[i].second;
+      text.append(entries[i].first).append(" = ").append(entries[i].second);
     else
       text += RetroArchConfigLines[i];
     text += lineInfo_[i].eol;

@@ -226,6 +226,24 @@ TEST(Files, WriteIsAtomicAndRefusesReadOnlyFiles) {
   EXPECT_THROW(WriteWholeFile("D:\\no\\such\\file.ini", "x"), FileError);
 }
 
+// Every size reads back whole: empty, within the first read's buffer, at its edge, and past it
+// (read into the string itself, sized from the file); a folder is an error.
+TEST(Files, ReadWholeFileReadsEverySizeWhole) {
+  TempDrives drives;
+  std::string d = drives.MapDrive('d');
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537},
+                            size_t{131072}, size_t{300001}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i * 7 % 26);
+    TempDrives::WriteHostFile(d + "/r.bin", bytes);
+    const std::string read = ReadWholeFile("D:\\r.bin");
+    EXPECT_EQ(read.size(), size);
+    EXPECT_TRUE(read == bytes) << size;
+  }
+  std::filesystem::create_directory(d + "/folder");
+  EXPECT_THROW(ReadWholeFile("D:\\folder"), FileError);
+}
+
 // A replaced file keeps its mode, one the creation mask would cut (group write) as well as one it
 // leaves whole; a new file gets 0644. Written alone, in a batch, and held to its end.
 TEST(Files, WriteKeepsTheFilesPermissions) {
