@@ -359,6 +359,21 @@ int MameDb::FindDriver(const std::string& name) const {
   return -1;
 }
 
+namespace {
+
+// A field read from the file, in the code page, made in place: nearly every value is plain
+// ASCII, copied as it stands without a string in between.
+void SetCp1252(std::string& field, const char* utf8) {
+  const char* end = utf8;
+  while (*end && static_cast<unsigned char>(*end) < 0x80) ++end;
+  if (*end)
+    field = Utf8ToCp1252(utf8);
+  else
+    field.assign(utf8, static_cast<size_t>(end - utf8));
+}
+
+}  // namespace
+
 bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDbProgress& progress,
                 const ProgressClock& clock) {
   db = MameDb();
@@ -388,14 +403,14 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
     for (pugi::xml_node g = root.first_child(); g; g = g.next_sibling()) {
       if (g.type() != pugi::node_element) continue;
       MameDbGame game;
-      game.name = Utf8ToCp1252(g.attribute("name").value());
-      game.description = Utf8ToCp1252(g.child("description").text().get());
-      game.driver = Utf8ToCp1252(g.attribute("sourcefile").value());
+      SetCp1252(game.name, g.attribute("name").value());
+      SetCp1252(game.description, g.child("description").text().get());
+      SetCp1252(game.driver, g.attribute("sourcefile").value());
       pugi::xml_node input = g.child("input");
-      game.buttons = Utf8ToCp1252(input.attribute("buttons").as_string("0"));
-      game.players = Utf8ToCp1252(input.attribute("players").as_string("0"));
+      SetCp1252(game.buttons, input.attribute("buttons").as_string("0"));
+      SetCp1252(game.players, input.attribute("players").as_string("0"));
       pugi::xml_node control = input.child("control");
-      game.joystick = Utf8ToCp1252(control.attribute("type").value());
+      SetCp1252(game.joystick, control.attribute("type").value());
       if (game.joystick == "joy")
         game.joystick += " " + Utf8ToCp1252(control.attribute("ways").as_string("0")) + " ways";
       pugi::xml_node bits = input.child("bits");
@@ -406,7 +421,7 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
       for (pugi::xml_node b = bits.first_child(); b; b = b.next_sibling()) {
         if (b.type() != pugi::node_element) continue;
         MameDbBit& bit = game.bits.emplace_back();
-        bit.type = Utf8ToCp1252(b.name());
+        SetCp1252(bit.type, b.name());
         // One walk over the attributes; the first of a name counts, as a look-up by name finds.
         std::string* values[] = {&bit.tag, &bit.mask, &bit.defvalue};
         bool seen[3] = {false, false, false};
@@ -415,7 +430,7 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
           const int k = name == "tag" ? 0 : name == "bit" ? 1 : name == "defvalue" ? 2 : -1;
           if (k < 0 || seen[k]) continue;
           seen[k] = true;
-          *values[k] = Utf8ToCp1252(a.value());
+          SetCp1252(*values[k], a.value());
         }
       }
 

@@ -284,6 +284,35 @@ TEST_F(MameDbTest, EachGameGetsTheFieldsOfItsSetOrOfItsDriversSet) {
                                                       {"P2_BUTTON1", ":IN1", "16", "16"}}));
 }
 
+// Mame.db is UTF-8; the games read from it are in the code page, plain ASCII and other text
+// alike, in every field.
+TEST_F(MameDbTest, TheFieldsReadFromMameDbAreInTheCodePage) {
+  WriteWholeFile(files_.database,
+                 "<?xml version=\"1.0\"?>\n<mame>\n"
+                 "\t<machine name=\"caf\xC3\xA9\" sourcefile=\"s\xC3\xA9ga.cpp\">"
+                 "<description>Caf\xC3\xA9 \xE2\x82\xAC 1</description>"
+                 "<input players=\"2\" buttons=\"1\"><control type=\"joy\" ways=\"8\"/><bits>"
+                 "<P1_BUTTON1 tag=\":IN\xC3\xA0\" bit=\"16\" defvalue=\"\"/>"
+                 "</bits></input></machine>\n"
+                 "\t<machine name=\"plain\" sourcefile=\"p.cpp\"><description>Plain</description>"
+                 "<input players=\"1\" buttons=\"2\"/></machine>\n</mame>\n");
+  MameDb db;
+  ASSERT_TRUE(LoadMameDb(files_.database, db, boxes_, progress_));
+  ASSERT_EQ(db.games.size(), 2u);
+  std::map<std::string, MameDbGame> games;
+  for (const MameDbGame& g : db.games) games[g.name] = g;
+  const MameDbGame& cafe = games["caf\xE9"];
+  EXPECT_EQ(cafe.description, "Caf\xE9 \x80 1");
+  EXPECT_EQ(cafe.driver, "s\xE9ga.cpp");
+  EXPECT_EQ(cafe.joystick, "joy 8 ways");
+  EXPECT_EQ(cafe.bits, (std::vector<MameDbBit>{{"P1_BUTTON1", ":IN\xE0", "16", ""}}));
+  const MameDbGame& plain = games["plain"];
+  EXPECT_EQ(plain.description, "Plain");
+  EXPECT_EQ(plain.driver, "p.cpp");
+  EXPECT_EQ(plain.buttons, "2");
+  EXPECT_EQ(plain.players, "1");
+}
+
 // A bit list that lacks thousands of owned games' drivers asks for no thousands of clicks.
 TEST_F(MameDbTest, TheDriversTheBitListLacksAreSaidOnceInOneMessage) {
   struct Case {
