@@ -155,7 +155,12 @@ bool IsRetroArchPlayerBind(std::string_view name) {
   std::string_view rest = name.substr(digits + 1);
   char lower[64];
   if (rest.size() > sizeof lower) return false;  // longer than any user bind
-  for (size_t i = 0; i < rest.size(); ++i) lower[i] = LowerChar(rest[i]);
+  // Every bind is plain ASCII: a byte past it makes no bind, and the rest lower here.
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
   std::string_view bind(lower, rest.size());
   for (std::string_view suffix : {"_btn", "_axis", "_mbtn"})
     if (bind.size() > suffix.size() && bind.ends_with(suffix)) {

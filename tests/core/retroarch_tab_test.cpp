@@ -303,6 +303,8 @@ TEST(RetroArchPlayerBind, OnlyAPlayersUserBindsAreTheirs) {
       {"input_playerx_b_btn", false},
       {"input_player1_" + std::string(70, 'b'), false},
       {"input_toggle_fullscreen", false},
+      {"Input_Player4_Start_Btn", true},
+      {"input_player1_st\xC1rt", false},  // a byte past ASCII lowers to no bind
       {"", false},
   };
   for (const auto& [name, bind] : cases) EXPECT_EQ(IsRetroArchPlayerBind(name), bind) << name;
