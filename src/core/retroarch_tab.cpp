@@ -97,20 +97,23 @@ int NumberOr0(std::string_view digits) {
 // does not rewrite: LF, CRLF and lone CR files (and a mix of them) stay as they were.
 void SplitLines(const std::string& text, std::vector<std::string>& lines,
                 std::vector<std::string>& ends) {
+  const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  lines.reserve(count);
+  ends.reserve(count);
   size_t start = 0;
   while (start < text.size()) {
     // A loop of our own: find_first_of looks each byte up in the set with a call.
     size_t end = start;
     while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     if (end == text.size()) {
-      lines.push_back(text.substr(start));
+      lines.emplace_back(text, start);
       ends.emplace_back();
       return;
     }
     size_t next = end + 1;
     if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
-    lines.push_back(text.substr(start, end - start));
-    ends.push_back(text.substr(end, next - end));
+    lines.emplace_back(text, start, end - start);
+    ends.emplace_back(text, end, next - end);
     start = next;
   }
 }
@@ -233,7 +236,7 @@ bool RetroArchTab::LoadRetroArchSystem(int index) {
   for (size_t i = 0; i < RetroArchConfigLines.size(); ++i) {
     std::string_view name, value;
     bool key = SplitKeyLine(RetroArchConfigLines[i], name, value);
-    lineInfo_.push_back({ends[i], key});
+    lineInfo_.push_back({std::move(ends[i]), key});
     if (!key) name = value = {};
     RetroArchBindings.Append(std::string(name), std::string(value));
   }
