@@ -1,6 +1,7 @@
 #include "core/mame_cfg_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -174,6 +175,32 @@ char* Put(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// A port FieldPort appends, with the texts the library keeps (up to a NUL).
+struct AppendedPort {
+  std::string_view tag, type, mask, defvalue;
+  const std::string* sequence;
+};
+
+// The ports appended for the entries the file does not hold (found, when given, false), in order.
+// An entry equal to an earlier appended port is that port, set once more; the library compares the
+// whole text with what it kept, so a text holding a NUL meets none.
+void CollectAppendedPorts(const std::vector<MameCfgPort>& ports, const std::vector<char>* found,
+                          std::vector<AppendedPort>& appended) {
+  appended.clear();
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (found && (*found)[i]) continue;
+    const MameCfgPort& p = ports[i];
+    auto same = std::find_if(appended.begin(), appended.end(), [&](const AppendedPort& w) {
+      return p.type == w.type && p.tag == w.tag && p.mask == w.mask && p.defvalue == w.defvalue;
+    });
+    if (same != appended.end())
+      same->sequence = &p.sequence;
+    else
+      appended.push_back(
+          {CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), &p.sequence});
+  }
+}
+
 char* PutAttribute(char* out, std::string_view name, std::string_view value) {
   *out++ = ' ';
   out = Put(out, name);
@@ -185,8 +212,479 @@ char* PutAttribute(char* out, std::string_view name, std::string_view value) {
 
 }  // namespace
 
-std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
-                             const std::vector<MameCfgPort>& ports) {
+namespace {
+
+// The XML library's character classes: names start with a letter, '_', ':' or any byte past
+// ASCII and go on with digits, '-' and '.' too; its white space is tab, LF, CR and space.
+enum : unsigned char { kNameStart = 1, kNameChar = 2, kSpace = 4 };
+constexpr std::array<unsigned char, 256> kCharClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool start =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 128;
+    const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    t[c] =
+        static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameChar : 0) |
+                                   (c == ' ' || c == '\t' || c == '\n' || c == '\r' ? kSpace : 0));
+  }
+  return t;
+}();
+
+bool Is(char c, unsigned char kind) {
+  return (kCharClass[static_cast<unsigned char>(c)] & kind) != 0;
+}
+
+// The library's indented output (a tab per level), run while the file is read: it keeps whether
+// the next node starts a new line and is indented, and an element's start tag is closed by '>'
+// or " />" when its next node, or its end, is known.
+class IndentedWriter {
+ public:
+  IndentedWriter(std::string& out, size_t room) : out_(out) {
+    out_.resize(room);
+    p_ = out_.data();
+    end_ = p_ + room;
+  }
+
+  void Raw(std::string_view text) {
+    Room(text.size());
+    p_ = Put(p_, text);
+  }
+
+  void StartElement(std::string_view name) {
+    BeginNode(name.size() + 1);
+    *p_++ = '<';
+    p_ = Put(p_, name);
+    open_ = true;
+    ++depth_;
+    newline_ = indent_ = true;
+  }
+  void StartDeclaration() {
+    BeginNode(5);
+    p_ = Put(p_, "<?xml");
+  }
+  void EndDeclaration() {
+    Room(2);
+    p_ = Put(p_, "?>");
+    newline_ = indent_ = true;
+  }
+  // A value as the parser read it: tab, LF, CR and CRLF each made one space.
+  void ParsedAttribute(std::string_view name, std::string_view raw) {
+    Room(name.size() + 6 * raw.size() + 4);
+    *p_++ = ' ';
+    p_ = Put(p_, name);
+    p_ = Put(p_, "=\"");
+    for (size_t i = 0; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\r') {
+        c = ' ';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      } else if (c == '\t' || c == '\n') {
+        c = ' ';
+      }
+      if (c == '"' || c == '<' || static_cast<unsigned char>(c) < 32)
+        p_ = PutEscaped(p_, std::string_view(&c, 1), true);
+      else
+        *p_++ = c;
+    }
+    *p_++ = '"';
+  }
+  void Attribute(std::string_view name, std::string_view value) {
+    Room(name.size() + 6 * value.size() + 4);
+    p_ = PutAttribute(p_, name, value);
+  }
+  // Text as the parser read it: CR and CRLF made LF.
+  void ParsedText(std::string_view raw) {
+    Room(6 * raw.size() + 1);
+    CloseStartTag();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\r') {
+        c = '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      }
+      if (c == '>' || (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n'))
+        p_ = PutEscaped(p_, std::string_view(&c, 1), false);
+      else
+        *p_++ = c;
+    }
+    newline_ = indent_ = false;
+  }
+  void Text(std::string_view value) {
+    Room(6 * value.size() + 1);
+    CloseStartTag();
+    p_ = PutEscaped(p_, value, false);
+    newline_ = indent_ = false;
+  }
+  // The library writes "--" in a comment as "- -" and a final '-' as "- ".
+  void ParsedComment(std::string_view raw) {
+    BeginNode(2 * raw.size() + 7);
+    p_ = Put(p_, "<!--");
+    for (size_t i = 0; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\r') {
+        *p_++ = '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      } else if (c == '-' && (i + 1 == raw.size() || raw[i + 1] == '-')) {
+        p_ = Put(p_, "- ");
+      } else {
+        *p_++ = c;
+      }
+    }
+    p_ = Put(p_, "-->");
+    newline_ = indent_ = true;
+  }
+  void EndElement(std::string_view name) {
+    Room(name.size() + depth_ + 4);
+    --depth_;
+    if (open_) {
+      p_ = Put(p_, " />");
+      open_ = false;
+    } else {
+      PutIndent();
+      p_ = Put(p_, "</");
+      p_ = Put(p_, name);
+      *p_++ = '>';
+    }
+    newline_ = indent_ = true;
+  }
+  void Finish() {
+    Room(1);
+    if (newline_) *p_++ = '\n';
+    out_.resize(static_cast<size_t>(p_ - out_.data()));
+  }
+
+ private:
+  void Room(size_t n) {
+    if (static_cast<size_t>(end_ - p_) >= n) return;
+    const size_t used = static_cast<size_t>(p_ - out_.data());
+    out_.resize(std::max(2 * out_.size(), used + n));
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+  void CloseStartTag() {
+    if (open_) *p_++ = '>';
+    open_ = false;
+  }
+  void PutIndent() {
+    if (newline_) *p_++ = '\n';
+    if (indent_) {
+      std::memset(p_, '\t', depth_);
+      p_ += depth_;
+    }
+  }
+  void BeginNode(size_t n) {
+    Room(n + depth_ + 2);
+    CloseStartTag();
+    PutIndent();
+  }
+
+  std::string& out_;
+  char* p_;
+  char* end_;
+  size_t depth_ = 0;
+  bool open_ = false;     // a start tag waits for its '>' or " />"
+  bool newline_ = false;  // the next node starts a line
+  bool indent_ = true;    // and is indented
+};
+
+// An attribute's value as the parser keeps it: tab, LF, CR and CRLF each made one space.
+std::string_view ParsedValue(std::string_view raw, std::string& scratch) {
+  if (raw.find_first_of("\t\n\r") == std::string_view::npos) return raw;
+  scratch.clear();
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    scratch += Is(c, kSpace) ? ' ' : c;
+  }
+  return scratch;
+}
+
+// MameCfgWithPorts's edit in one pass over the bytes, written as the library's document would
+// be. Declines (false) what it does not read the library's way for sure: entities, CDATA, a
+// DOCTYPE, processing instructions but a leading declaration, text outside the elements, and
+// anything malformed.
+class CfgEditor {
+ public:
+  CfgEditor(const std::string& bytes, const std::vector<MameCfgPort>& ports, std::string& out,
+            size_t room)
+      : s_(bytes.data()),
+        end_(bytes.data() + bytes.size()),
+        ports_(ports),
+        found_(ports.size(), 0),
+        out_(out, room) {
+    open_.reserve(16);
+  }
+
+  bool Run() {
+    if (end_ - s_ >= 3 && std::memcmp(s_, "\xEF\xBB\xBF", 3) == 0) s_ += 3;
+    const char* first = SkipSpace(s_);
+    if (end_ - first >= 5 && std::memcmp(first, "<?xml", 5) == 0) {
+      s_ = first + 5;
+      if (!Declaration()) return false;
+    } else {
+      out_.Raw("<?xml version=\"1.0\"?>\n");
+    }
+    for (;;) {
+      const char* lt = static_cast<const char*>(std::memchr(s_, '<', end_ - s_));
+      const char* textEnd = lt ? lt : end_;
+      if (SkipSpace(s_) != textEnd) {
+        // Text outside the elements is dropped by the parser: left to it.
+        if (open_.empty()) return false;
+        TextNode(std::string_view(s_, textEnd - s_));
+      }
+      if (!lt) break;
+      s_ = lt + 1;
+      bool ok;
+      if (Is(*s_, kNameStart))
+        ok = StartTag();
+      else if (*s_ == '/')
+        ok = EndTag();
+      else if (end_ - s_ >= 3 && std::memcmp(s_, "!--", 3) == 0)
+        ok = Comment();
+      else
+        ok = false;
+      if (!ok) return false;
+    }
+    if (!open_.empty() || stage_ != Stage::kAfterConfig) return false;
+    out_.Finish();
+    return true;
+  }
+
+ private:
+  // Where the reading stands in the edited path mameconfig/system/input/port/newseq.
+  enum class Stage { kBeforeConfig, kConfig, kSystem, kInput, kPort, kNewseq, kAfterConfig };
+
+  const char* SkipSpace(const char* p) const {
+    while (p < end_ && Is(*p, kSpace)) ++p;
+    return p;
+  }
+  std::string_view Name() {
+    const char* start = s_;
+    while (s_ < end_ && Is(*s_, kNameChar)) ++s_;
+    return std::string_view(start, s_ - start);
+  }
+
+  // After "<?xml": its attributes up to the first "?>", as the parser reads them there.
+  bool Declaration() {
+    const size_t at = std::string_view(s_, end_ - s_).find("?>");
+    if (at == std::string_view::npos) return false;
+    const char* close = s_ + at;
+    if (s_ != close && !Is(*s_, kSpace)) return false;
+    out_.StartDeclaration();
+    for (;;) {
+      s_ = SkipSpace(s_);
+      if (s_ == close) break;
+      std::string_view name, value;
+      if (!Attribute(close, name, value)) return false;
+      out_.ParsedAttribute(name, value);
+    }
+    out_.EndDeclaration();
+    s_ = close + 2;
+    return true;
+  }
+
+  // name, optional space, '=', optional space, a quoted value; stops before limit.
+  bool Attribute(const char* limit, std::string_view& name, std::string_view& value) {
+    if (!Is(*s_, kNameStart)) return false;
+    name = Name();
+    s_ = SkipSpace(s_);
+    if (s_ >= limit || *s_ != '=') return false;
+    s_ = SkipSpace(s_ + 1);
+    if (s_ >= limit || (*s_ != '"' && *s_ != '\'')) return false;
+    const char quote = *s_++;
+    const char* close = static_cast<const char*>(std::memchr(s_, quote, limit - s_));
+    if (!close) return false;
+    value = std::string_view(s_, close - s_);
+    s_ = close + 1;
+    // The parser refuses a name right after the quote.
+    return !(s_ < limit && Is(*s_, kNameStart));
+  }
+
+  bool StartTag() {
+    const std::string_view name = Name();
+    const size_t depth = open_.size();
+    out_.StartElement(name);
+    // The attributes the edit reads: a port's four, a newseq's type (the first of each name).
+    enum { kType, kTag, kMask, kDefvalue, kRead };
+    const bool port = stage_ == Stage::kInput && depth == 3 && name == "port";
+    const bool newseq = stage_ == Stage::kPort && depth == 4 && !newseqSeen_ && name == "newseq";
+    std::string_view read[kRead];
+    bool seen[kRead] = {};
+    bool selfClosing = false;
+    for (;;) {
+      const char* before = s_;
+      s_ = SkipSpace(s_);
+      if (s_ >= end_) return false;
+      if (*s_ == '>') {
+        ++s_;
+        break;
+      }
+      if (*s_ == '/') {
+        if (s_ + 1 >= end_ || s_[1] != '>') return false;
+        s_ += 2;
+        selfClosing = true;
+        break;
+      }
+      if (s_ == before) return false;  // the name is not followed by a space
+      std::string_view attribute, value;
+      if (!Attribute(end_, attribute, value)) return false;
+      out_.ParsedAttribute(attribute, value);
+      if (port || newseq) {
+        int k = attribute == "type"       ? kType
+                : !port                   ? kRead
+                : attribute == "tag"      ? kTag
+                : attribute == "mask"     ? kMask
+                : attribute == "defvalue" ? kDefvalue
+                                          : kRead;
+        if (k != kRead && !seen[k]) {
+          seen[k] = true;
+          read[k] = ParsedValue(value, scratch_[k]);
+        }
+      }
+    }
+    if (stage_ == Stage::kBeforeConfig && depth == 0 && name == "mameconfig") {
+      stage_ = Stage::kConfig;
+    } else if (stage_ == Stage::kConfig && depth == 1 && !systemSeen_ && name == "system") {
+      systemSeen_ = true;
+      stage_ = Stage::kSystem;
+    } else if (stage_ == Stage::kSystem && depth == 2 && !inputSeen_ && name == "input") {
+      inputSeen_ = true;
+      stage_ = Stage::kInput;
+    } else if (port) {
+      // The entries MAME would take this port for, unless an earlier one took them.
+      sequence_ = nullptr;
+      for (size_t i = 0; i < ports_.size(); ++i) {
+        const MameCfgPort& p = ports_[i];
+        if (found_[i] || p.type != read[kType] || p.tag != read[kTag] || p.mask != read[kMask] ||
+            p.defvalue != read[kDefvalue])
+          continue;
+        found_[i] = 1;
+        sequence_ = &p.sequence;
+      }
+      if (sequence_) {
+        newseqSeen_ = false;
+        stage_ = Stage::kPort;
+      }
+    } else if (newseq && read[kType] == "standard") {
+      newseqSeen_ = true;
+      textSet_ = false;
+      stage_ = Stage::kNewseq;
+    }
+    if (selfClosing) return End(name, depth);
+    open_.push_back(name);
+    return true;
+  }
+
+  bool EndTag() {
+    ++s_;
+    const std::string_view name = Name();
+    if (open_.empty() || name != open_.back()) return false;
+    s_ = SkipSpace(s_);
+    if (s_ >= end_ || *s_ != '>') return false;
+    ++s_;
+    open_.pop_back();
+    return End(name, open_.size());
+  }
+
+  // The end of an element that started at depth: what the edit appends goes before its end tag.
+  bool End(std::string_view name, size_t depth) {
+    if (stage_ == Stage::kNewseq && depth == 4) {
+      if (!textSet_) out_.Text(CText(*sequence_));
+      stage_ = Stage::kPort;
+    } else if (stage_ == Stage::kPort && depth == 3) {
+      if (!newseqSeen_) AppendNewseq(*sequence_);
+      stage_ = Stage::kInput;
+    } else if (stage_ == Stage::kInput && depth == 2) {
+      AppendPorts();
+      stage_ = Stage::kSystem;
+    } else if (stage_ == Stage::kSystem && depth == 1) {
+      if (!inputSeen_) AppendInput();
+      stage_ = Stage::kConfig;
+    } else if (stage_ == Stage::kConfig && depth == 0) {
+      if (!systemSeen_) {
+        out_.StartElement("system");
+        AppendInput();
+        out_.EndElement("system");
+      }
+      stage_ = Stage::kAfterConfig;
+    }
+    out_.EndElement(name);
+    return true;
+  }
+
+  void TextNode(std::string_view raw) {
+    // The newseq's first text gets the sequence where it stands.
+    if (stage_ == Stage::kNewseq && open_.size() == 5 && !textSet_) {
+      textSet_ = true;
+      out_.Text(CText(*sequence_));
+      return;
+    }
+    out_.ParsedText(raw);
+  }
+
+  bool Comment() {
+    s_ += 3;
+    const size_t at = std::string_view(s_, end_ - s_).find("-->");
+    if (at == std::string_view::npos) return false;
+    const char* close = s_ + at;
+    out_.ParsedComment(std::string_view(s_, close - s_));
+    s_ = close + 3;
+    return true;
+  }
+
+  void AppendNewseq(const std::string& sequence) {
+    out_.StartElement("newseq");
+    out_.Attribute("type", "standard");
+    out_.Text(CText(sequence));
+    out_.EndElement("newseq");
+  }
+  void AppendPorts() {
+    CollectAppendedPorts(ports_, &found_, appended_);
+    for (const AppendedPort& a : appended_) {
+      out_.StartElement("port");
+      out_.Attribute("tag", a.tag);
+      out_.Attribute("type", a.type);
+      out_.Attribute("mask", a.mask);
+      out_.Attribute("defvalue", a.defvalue);
+      AppendNewseq(*a.sequence);
+      out_.EndElement("port");
+    }
+  }
+  void AppendInput() {
+    out_.StartElement("input");
+    AppendPorts();
+    out_.EndElement("input");
+  }
+
+  const char* s_;
+  const char* const end_;
+  const std::vector<MameCfgPort>& ports_;
+  std::vector<char> found_;  // per entry: a port of the file took it
+  std::vector<AppendedPort> appended_;
+  std::vector<std::string_view> open_;  // the open elements' names
+  std::string scratch_[4];
+  IndentedWriter out_;
+  Stage stage_ = Stage::kBeforeConfig;
+  bool systemSeen_ = false, inputSeen_ = false, newseqSeen_ = false, textSet_ = false;
+  const std::string* sequence_ = nullptr;  // the port being read gets it
+};
+
+}  // namespace
+
+bool EditMameCfgWithPorts(const std::string& bytes, const std::vector<MameCfgPort>& ports,
+                          std::string& edited) {
+  // The parser reads entities and stops at a NUL its own way.
+  if (std::memchr(bytes.data(), '&', bytes.size()) || std::memchr(bytes.data(), 0, bytes.size()))
+    return false;
+  size_t room = bytes.size() + 256;
+  for (const MameCfgPort& p : ports)
+    room += 128 + 6 * (p.tag.size() + p.type.size() + p.mask.size() + p.defvalue.size() +
+                       p.sequence.size());
+  return CfgEditor(bytes, ports, edited, room).Run();
+}
+
+std::string MameCfgWithPortsByDocument(const std::string& path, const std::string& bytes,
+                                       const std::vector<MameCfgPort>& ports) {
   pugi::xml_document doc;
   ParseMameCfgDocument(path, bytes, doc);
   pugi::xml_node input = FirstOrAppend(FirstOrAppend(doc.child("mameconfig"), "system"), "input");
@@ -197,6 +695,13 @@ std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
   return MameCfgDocumentBytes(doc);
 }
 
+std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
+                             const std::vector<MameCfgPort>& ports) {
+  std::string edited;
+  if (EditMameCfgWithPorts(bytes, ports, edited)) return edited;
+  return MameCfgWithPortsByDocument(path, bytes, ports);
+}
+
 bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCfgPort>& ports,
                          std::string& bytes) {
   // The template's name goes through the parser: what it would read otherwise ("&amp;", a tab
@@ -204,25 +709,12 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
   for (char c : systemName)
     if (c == '&' || c == '"' || c == '<' || static_cast<unsigned char>(c) < 32) return false;
   // A field met twice (the same four attributes) is one port, set once more.
-  struct Written {
-    std::string_view tag, type, mask, defvalue;
-    const std::string* sequence;
-  };
-  std::vector<Written> written;
+  std::vector<AppendedPort> written;
   written.reserve(ports.size());
+  CollectAppendedPorts(ports, nullptr, written);
   // Written through a pointer into room made first: thousands of these files in a layout copy.
   size_t room = 128 + 6 * systemName.size();
-  for (const MameCfgPort& p : ports) {
-    auto same = std::find_if(written.begin(), written.end(), [&](const Written& w) {
-      return p.type == w.type && p.tag == w.tag && p.mask == w.mask && p.defvalue == w.defvalue;
-    });
-    if (same != written.end()) {
-      same->sequence = &p.sequence;
-      continue;
-    }
-    written.push_back({CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), &p.sequence});
-  }
-  for (const Written& w : written)
+  for (const AppendedPort& w : written)
     room += 128 + 6 * (w.tag.size() + w.type.size() + w.mask.size() + w.defvalue.size() +
                        w.sequence->size());
   bytes.clear();
@@ -237,7 +729,7 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
     out = Put(out, "\t\t<input />\n");
   } else {
     out = Put(out, "\t\t<input>\n");
-    for (const Written& w : written) {
+    for (const AppendedPort& w : written) {
       out = Put(out, "\t\t\t<port");
       out = PutAttribute(out, "tag", w.tag);
       out = PutAttribute(out, "type", w.type);
