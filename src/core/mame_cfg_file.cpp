@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -144,16 +146,55 @@ std::string_view CText(const std::string& s) {
   return std::string_view(s.c_str());
 }
 
+// The XML library's character classes: names start with a letter, '_', ':' or any byte past
+// ASCII and go on with digits, '-' and '.' too; its white space is tab, LF, CR and space. The
+// other classes are where the editor's scans stop, and what the library's output escapes.
+enum : unsigned char {
+  kNameStart = 1,
+  kNameChar = 2,
+  kSpace = 4,
+  kAttributeStop = 8,  // a quote or what the parser or the output changes in a value
+  kTextStop = 16,      // the text's end or what the parser or the output changes in it
+  kCommentStop = 32,   // what the parser or the output changes in a comment
+  kAttributeEscape = 64,
+  kTextEscape = 128,
+};
+constexpr std::array<unsigned char, 256> kCharClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool control = c < 32;
+    const bool start =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 128;
+    const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    const bool textControl = control && c != '\t' && c != '\n' && c != '\r';
+    int k = 0;
+    if (start) k |= kNameStart;
+    if (name) k |= kNameChar;
+    if (space) k |= kSpace;
+    if (control || c == '"' || c == '\'' || c == '<' || c == '&') k |= kAttributeStop;
+    if (textControl || c == '\r' || c == '<' || c == '>' || c == '&') k |= kTextStop;
+    if (c == 0 || c == '-' || c == '\r') k |= kCommentStop;
+    if (control || c == '&' || c == '<' || c == '"') k |= kAttributeEscape;
+    if (textControl || c == '&' || c == '<' || c == '>') k |= kTextEscape;
+    t[c] = static_cast<unsigned char>(k);
+  }
+  return t;
+}();
+
+bool Is(char c, unsigned char kind) {
+  return (kCharClass[static_cast<unsigned char>(c)] & kind) != 0;
+}
+
 // The library's escaping: in an attribute every control character, '&', '<' and '"'; in
 // element text the control characters but tab, line feed and carriage return, '&', '<' and
 // '>'. Characters below 32 are written as two decimal digits. Writes at out, which has room for
 // six bytes per byte of text; answers the end.
 char* PutEscaped(char* out, std::string_view text, bool attribute) {
+  const unsigned char escape = attribute ? kAttributeEscape : kTextEscape;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    const bool plain = u < 32 ? !attribute && (c == '\t' || c == '\n' || c == '\r')
-                              : c != '&' && c != '<' && (attribute ? c != '"' : c != '>');
-    if (plain) {
+    if (!Is(c, escape)) {
       *out++ = c;
       continue;
     }
@@ -210,39 +251,72 @@ char* PutAttribute(char* out, std::string_view name, std::string_view value) {
   return out;
 }
 
+// A newseq element's standard sequence, on one line.
+char* PutNewseq(char* out, const std::string& sequence) {
+  out = Put(out, "<newseq type=\"standard\">");
+  out = PutEscaped(out, CText(sequence), false);
+  return Put(out, "</newseq>");
+}
+
+// The room an appended port needs.
+size_t AppendedPortRoom(const AppendedPort& w) {
+  return 128 + 6 * (w.tag.size() + w.type.size() + w.mask.size() + w.defvalue.size() +
+                    w.sequence->size());
+}
+
+// An appended port from its start tag to its end tag, the input being at depth 2.
+char* PutAppendedPort(char* out, const AppendedPort& w) {
+  out = Put(out, "<port");
+  out = PutAttribute(out, "tag", w.tag);
+  out = PutAttribute(out, "type", w.type);
+  out = PutAttribute(out, "mask", w.mask);
+  out = PutAttribute(out, "defvalue", w.defvalue);
+  out = Put(out, ">\n\t\t\t\t");
+  out = PutNewseq(out, *w.sequence);
+  return Put(out, "\n\t\t\t</port>");
+}
+
 }  // namespace
 
 namespace {
 
-// The XML library's character classes: names start with a letter, '_', ':' or any byte past
-// ASCII and go on with digits, '-' and '.' too; its white space is tab, LF, CR and space.
-enum : unsigned char { kNameStart = 1, kNameChar = 2, kSpace = 4 };
-constexpr std::array<unsigned char, 256> kCharClass = [] {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    const bool start =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 128;
-    const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    t[c] =
-        static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameChar : 0) |
-                                   (c == ' ' || c == '\t' || c == '\n' || c == '\r' ? kSpace : 0));
-  }
-  return t;
-}();
+// What one edit needs beyond its input and result, kept from file to file (thousands of files in
+// a layout copy): the output's room, which the string's resizing would fill with zeros each time.
+struct EditScratch {
+  std::string out;
+  std::vector<char> found;
+  std::vector<AppendedPort> appended;
+  std::string values[4];
+};
 
-bool Is(char c, unsigned char kind) {
-  return (kCharClass[static_cast<unsigned char>(c)] & kind) != 0;
+// A value as the parser keeps it (tab, LF, CR and CRLF each made one space), escaped.
+char* PutParsedAttribute(char* out, std::string_view raw) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\r') {
+      c = ' ';
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    } else if (c == '\t' || c == '\n') {
+      c = ' ';
+    }
+    if (Is(c, kAttributeEscape))
+      out = PutEscaped(out, std::string_view(&c, 1), true);
+    else
+      *out++ = c;
+  }
+  return out;
 }
 
 // The library's indented output (a tab per level), run while the file is read: it keeps whether
 // the next node starts a new line and is indented, and an element's start tag is closed by '>'
-// or " />" when its next node, or its end, is known.
+// or " />" once its next node, or its end, is known. Writes through a pointer into the room of
+// out, made larger when a node needs more.
 class IndentedWriter {
  public:
   IndentedWriter(std::string& out, size_t room) : out_(out) {
-    out_.resize(room);
+    if (out_.size() < room) out_.resize(room);
     p_ = out_.data();
-    end_ = p_ + room;
+    end_ = p_ + out_.size();
   }
 
   void Raw(std::string_view text) {
@@ -258,6 +332,13 @@ class IndentedWriter {
     ++depth_;
     newline_ = indent_ = true;
   }
+  // A whole element, needing room for n bytes, written by put.
+  template <typename Put>
+  void Node(size_t n, const Put& put) {
+    BeginNode(n);
+    p_ = put(p_);
+    newline_ = indent_ = true;
+  }
   void StartDeclaration() {
     BeginNode(5);
     p_ = Put(p_, "<?xml");
@@ -267,45 +348,35 @@ class IndentedWriter {
     p_ = Put(p_, "?>");
     newline_ = indent_ = true;
   }
-  // A value as the parser read it: tab, LF, CR and CRLF each made one space.
-  void ParsedAttribute(std::string_view name, std::string_view raw) {
+  // A value as the parser read it; plain when it holds nothing the parser or output changes.
+  void ParsedAttribute(std::string_view name, std::string_view raw, bool plain) {
     Room(name.size() + 6 * raw.size() + 4);
     *p_++ = ' ';
     p_ = Put(p_, name);
-    p_ = Put(p_, "=\"");
-    for (size_t i = 0; i < raw.size(); ++i) {
-      char c = raw[i];
-      if (c == '\r') {
-        c = ' ';
-        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-      } else if (c == '\t' || c == '\n') {
-        c = ' ';
-      }
-      if (c == '"' || c == '<' || static_cast<unsigned char>(c) < 32)
-        p_ = PutEscaped(p_, std::string_view(&c, 1), true);
-      else
-        *p_++ = c;
-    }
+    *p_++ = '=';
+    *p_++ = '"';
+    p_ = plain ? Put(p_, raw) : PutParsedAttribute(p_, raw);
     *p_++ = '"';
   }
   void Attribute(std::string_view name, std::string_view value) {
     Room(name.size() + 6 * value.size() + 4);
     p_ = PutAttribute(p_, name, value);
   }
-  // Text as the parser read it: CR and CRLF made LF.
-  void ParsedText(std::string_view raw) {
-    Room(6 * raw.size() + 1);
+  // The text from text up to lt, its '<', as the parser read it: CR and CRLF made LF.
+  void ParsedText(const char* text, const char* lt) {
+    Room(6 * static_cast<size_t>(lt - text) + 1);
     CloseStartTag();
-    for (size_t i = 0; i < raw.size(); ++i) {
-      char c = raw[i];
-      if (c == '\r') {
-        c = '\n';
-        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    for (;;) {
+      const char* run = text;
+      while (!Is(*text, kTextStop)) ++text;
+      p_ = Put(p_, std::string_view(run, text - run));
+      if (text == lt) break;
+      if (*text == '\r') {
+        *p_++ = '\n';
+        text += text[1] == '\n' ? 2 : 1;
+      } else {
+        p_ = PutEscaped(p_, std::string_view(text++, 1), false);
       }
-      if (c == '>' || (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n'))
-        p_ = PutEscaped(p_, std::string_view(&c, 1), false);
-      else
-        *p_++ = c;
     }
     newline_ = indent_ = false;
   }
@@ -316,41 +387,46 @@ class IndentedWriter {
     newline_ = indent_ = false;
   }
   // The library writes "--" in a comment as "- -" and a final '-' as "- ".
-  void ParsedComment(std::string_view raw) {
-    BeginNode(2 * raw.size() + 7);
+  void ParsedComment(const char* text, const char* close) {
+    BeginNode(2 * static_cast<size_t>(close - text) + 7);
     p_ = Put(p_, "<!--");
-    for (size_t i = 0; i < raw.size(); ++i) {
-      char c = raw[i];
-      if (c == '\r') {
+    for (;;) {
+      const char* run = text;
+      while (!Is(*text, kCommentStop)) ++text;
+      p_ = Put(p_, std::string_view(run, text - run));
+      if (text == close) break;
+      if (*text == '\r') {
         *p_++ = '\n';
-        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-      } else if (c == '-' && (i + 1 == raw.size() || raw[i + 1] == '-')) {
-        p_ = Put(p_, "- ");
+        text += text[1] == '\n' ? 2 : 1;
       } else {
-        *p_++ = c;
+        *p_++ = '-';
+        if (text + 1 == close || text[1] == '-') *p_++ = ' ';
+        ++text;
       }
     }
     p_ = Put(p_, "-->");
     newline_ = indent_ = true;
   }
   void EndElement(std::string_view name) {
-    Room(name.size() + depth_ + 4);
+    Room(name.size() + depth_ + 12);
     --depth_;
     if (open_) {
       p_ = Put(p_, " />");
       open_ = false;
     } else {
       PutIndent();
-      p_ = Put(p_, "</");
+      *p_++ = '<';
+      *p_++ = '/';
       p_ = Put(p_, name);
       *p_++ = '>';
     }
     newline_ = indent_ = true;
   }
-  void Finish() {
+  // The length written.
+  size_t Finish() {
     Room(1);
     if (newline_) *p_++ = '\n';
-    out_.resize(static_cast<size_t>(p_ - out_.data()));
+    return static_cast<size_t>(p_ - out_.data());
   }
 
  private:
@@ -365,15 +441,19 @@ class IndentedWriter {
     if (open_) *p_++ = '>';
     open_ = false;
   }
+  // Needs room for depth_ + 9 bytes.
   void PutIndent() {
     if (newline_) *p_++ = '\n';
-    if (indent_) {
-      std::memset(p_, '\t', depth_);
+    if (!indent_) return;
+    if (depth_ <= 8) {
+      std::memcpy(p_, "\t\t\t\t\t\t\t\t", 8);
       p_ += depth_;
+    } else {
+      for (size_t i = 0; i < depth_; ++i) *p_++ = '\t';
     }
   }
   void BeginNode(size_t n) {
-    Room(n + depth_ + 2);
+    Room(n + depth_ + 10);
     CloseStartTag();
     PutIndent();
   }
@@ -387,80 +467,90 @@ class IndentedWriter {
   bool indent_ = true;    // and is indented
 };
 
-// An attribute's value as the parser keeps it: tab, LF, CR and CRLF each made one space.
-std::string_view ParsedValue(std::string_view raw, std::string& scratch) {
-  if (raw.find_first_of("\t\n\r") == std::string_view::npos) return raw;
-  scratch.clear();
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-    scratch += Is(c, kSpace) ? ' ' : c;
-  }
-  return scratch;
+template <size_t N>
+bool Equals(std::string_view s, const char (&literal)[N]) {
+  return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
 }
 
 // MameCfgWithPorts's edit in one pass over the bytes, written as the library's document would
 // be. Declines (false) what it does not read the library's way for sure: entities, CDATA, a
 // DOCTYPE, processing instructions but a leading declaration, text outside the elements, and
-// anything malformed.
+// anything malformed. The bytes end with the string's NUL, which stops every scan.
 class CfgEditor {
  public:
-  CfgEditor(const std::string& bytes, const std::vector<MameCfgPort>& ports, std::string& out,
+  CfgEditor(const std::string& bytes, const std::vector<MameCfgPort>& ports, EditScratch& scratch,
             size_t room)
       : s_(bytes.data()),
         end_(bytes.data() + bytes.size()),
         ports_(ports),
-        found_(ports.size(), 0),
-        out_(out, room) {
-    open_.reserve(16);
+        scratch_(scratch),
+        out_(scratch.out, room) {
+    scratch_.found.assign(ports.size(), 0);
   }
 
-  bool Run() {
+  // The length of the edited bytes, at the start of scratch.out; 0 when declined.
+  size_t Run() {
     if (end_ - s_ >= 3 && std::memcmp(s_, "\xEF\xBB\xBF", 3) == 0) s_ += 3;
     const char* first = SkipSpace(s_);
     if (end_ - first >= 5 && std::memcmp(first, "<?xml", 5) == 0) {
       s_ = first + 5;
-      if (!Declaration()) return false;
+      if (!Declaration()) return 0;
     } else {
       out_.Raw("<?xml version=\"1.0\"?>\n");
     }
     for (;;) {
-      const char* lt = static_cast<const char*>(std::memchr(s_, '<', end_ - s_));
-      const char* textEnd = lt ? lt : end_;
-      if (SkipSpace(s_) != textEnd) {
+      const char* lt = SkipSpace(s_);
+      if (lt == end_) break;
+      if (*lt != '<') {
         // Text outside the elements is dropped by the parser: left to it.
-        if (open_.empty()) return false;
-        TextNode(std::string_view(s_, textEnd - s_));
+        if (depth_ == 0) return 0;
+        lt = static_cast<const char*>(std::memchr(lt, '<', end_ - lt));
+        if (!lt) return 0;
+        TextNode(lt);
       }
-      if (!lt) break;
       s_ = lt + 1;
       bool ok;
       if (Is(*s_, kNameStart))
         ok = StartTag();
       else if (*s_ == '/')
         ok = EndTag();
-      else if (end_ - s_ >= 3 && std::memcmp(s_, "!--", 3) == 0)
+      else if (s_[0] == '!' && s_[1] == '-' && s_[2] == '-')
         ok = Comment();
       else
         ok = false;
-      if (!ok) return false;
+      if (!ok) return 0;
     }
-    if (!open_.empty() || stage_ != Stage::kAfterConfig) return false;
-    out_.Finish();
-    return true;
+    if (depth_ != 0 || stage_ != Stage::kAfterConfig) return 0;
+    return out_.Finish();
   }
 
  private:
   // Where the reading stands in the edited path mameconfig/system/input/port/newseq.
   enum class Stage { kBeforeConfig, kConfig, kSystem, kInput, kPort, kNewseq, kAfterConfig };
+  static constexpr size_t kMaxDepth = 64;
 
+  // MAME indents with spaces: eight at a time while there is room to look.
   const char* SkipSpace(const char* p) const {
-    while (p < end_ && Is(*p, kSpace)) ++p;
-    return p;
+    for (;;) {
+      if constexpr (std::endian::native == std::endian::little) {
+        if (end_ - p >= 8) {
+          uint64_t eight;
+          std::memcpy(&eight, p, 8);
+          const uint64_t other = eight ^ 0x2020202020202020;
+          if (other == 0) {
+            p += 8;
+            continue;
+          }
+          p += std::countr_zero(other) / 8;
+        }
+      }
+      if (!Is(*p, kSpace)) return p;
+      ++p;
+    }
   }
   std::string_view Name() {
     const char* start = s_;
-    while (s_ < end_ && Is(*s_, kNameChar)) ++s_;
+    while (Is(*s_, kNameChar)) ++s_;
     return std::string_view(start, s_ - start);
   }
 
@@ -475,79 +565,90 @@ class CfgEditor {
       s_ = SkipSpace(s_);
       if (s_ == close) break;
       std::string_view name, value;
-      if (!Attribute(close, name, value)) return false;
-      out_.ParsedAttribute(name, value);
+      bool plain;
+      if (!Attribute(close, name, value, plain)) return false;
+      out_.ParsedAttribute(name, value, plain);
     }
     out_.EndDeclaration();
     s_ = close + 2;
     return true;
   }
 
-  // name, optional space, '=', optional space, a quoted value; stops before limit.
-  bool Attribute(const char* limit, std::string_view& name, std::string_view& value) {
+  // name, optional space, '=', optional space, a quoted value ending before limit; plain when
+  // the value holds nothing the parser or the output changes.
+  bool Attribute(const char* limit, std::string_view& name, std::string_view& value, bool& plain) {
     if (!Is(*s_, kNameStart)) return false;
     name = Name();
     s_ = SkipSpace(s_);
-    if (s_ >= limit || *s_ != '=') return false;
+    if (*s_ != '=') return false;
     s_ = SkipSpace(s_ + 1);
-    if (s_ >= limit || (*s_ != '"' && *s_ != '\'')) return false;
+    if (*s_ != '"' && *s_ != '\'') return false;
     const char quote = *s_++;
-    const char* close = static_cast<const char*>(std::memchr(s_, quote, limit - s_));
-    if (!close) return false;
-    value = std::string_view(s_, close - s_);
-    s_ = close + 1;
+    const char* p = s_;
+    plain = true;
+    for (;;) {
+      while (!Is(*p, kAttributeStop)) ++p;
+      if (p >= limit) return false;
+      if (*p == quote) break;
+      plain = false;
+      ++p;
+    }
+    value = std::string_view(s_, p - s_);
+    s_ = p + 1;
     // The parser refuses a name right after the quote.
-    return !(s_ < limit && Is(*s_, kNameStart));
+    return !Is(*s_, kNameStart);
   }
 
   bool StartTag() {
     const std::string_view name = Name();
-    const size_t depth = open_.size();
+    const size_t depth = depth_;
+    if (depth == kMaxDepth) return false;
     out_.StartElement(name);
     // The attributes the edit reads: a port's four, a newseq's type (the first of each name).
     enum { kType, kTag, kMask, kDefvalue, kRead };
-    const bool port = stage_ == Stage::kInput && depth == 3 && name == "port";
-    const bool newseq = stage_ == Stage::kPort && depth == 4 && !newseqSeen_ && name == "newseq";
+    const bool port = stage_ == Stage::kInput && depth == 3 && Equals(name, "port");
+    const bool newseq =
+        stage_ == Stage::kPort && depth == 4 && !newseqSeen_ && Equals(name, "newseq");
     std::string_view read[kRead];
     bool seen[kRead] = {};
     bool selfClosing = false;
     for (;;) {
       const char* before = s_;
       s_ = SkipSpace(s_);
-      if (s_ >= end_) return false;
       if (*s_ == '>') {
         ++s_;
         break;
       }
       if (*s_ == '/') {
-        if (s_ + 1 >= end_ || s_[1] != '>') return false;
+        if (s_[1] != '>') return false;
         s_ += 2;
         selfClosing = true;
         break;
       }
-      if (s_ == before) return false;  // the name is not followed by a space
+      if (s_ == before) return false;  // no space after the name or value
       std::string_view attribute, value;
-      if (!Attribute(end_, attribute, value)) return false;
-      out_.ParsedAttribute(attribute, value);
+      bool plain;
+      if (!Attribute(end_, attribute, value, plain)) return false;
+      out_.ParsedAttribute(attribute, value, plain);
       if (port || newseq) {
-        int k = attribute == "type"       ? kType
-                : !port                   ? kRead
-                : attribute == "tag"      ? kTag
-                : attribute == "mask"     ? kMask
-                : attribute == "defvalue" ? kDefvalue
-                                          : kRead;
+        int k = Equals(attribute, "type")       ? kType
+                : !port                         ? kRead
+                : Equals(attribute, "tag")      ? kTag
+                : Equals(attribute, "mask")     ? kMask
+                : Equals(attribute, "defvalue") ? kDefvalue
+                                                : kRead;
         if (k != kRead && !seen[k]) {
           seen[k] = true;
-          read[k] = ParsedValue(value, scratch_[k]);
+          read[k] = plain ? value : ParsedValue(value, scratch_.values[k]);
         }
       }
     }
-    if (stage_ == Stage::kBeforeConfig && depth == 0 && name == "mameconfig") {
+    if (stage_ == Stage::kBeforeConfig && depth == 0 && Equals(name, "mameconfig")) {
       stage_ = Stage::kConfig;
-    } else if (stage_ == Stage::kConfig && depth == 1 && !systemSeen_ && name == "system") {
+    } else if (stage_ == Stage::kConfig && depth == 1 && !systemSeen_ && Equals(name, "system")) {
       systemSeen_ = true;
       stage_ = Stage::kSystem;
-    } else if (stage_ == Stage::kSystem && depth == 2 && !inputSeen_ && name == "input") {
+    } else if (stage_ == Stage::kSystem && depth == 2 && !inputSeen_ && Equals(name, "input")) {
       inputSeen_ = true;
       stage_ = Stage::kInput;
     } else if (port) {
@@ -555,35 +656,45 @@ class CfgEditor {
       sequence_ = nullptr;
       for (size_t i = 0; i < ports_.size(); ++i) {
         const MameCfgPort& p = ports_[i];
-        if (found_[i] || p.type != read[kType] || p.tag != read[kTag] || p.mask != read[kMask] ||
-            p.defvalue != read[kDefvalue])
+        if (scratch_.found[i] || p.type != read[kType] || p.tag != read[kTag] ||
+            p.mask != read[kMask] || p.defvalue != read[kDefvalue])
           continue;
-        found_[i] = 1;
+        scratch_.found[i] = 1;
         sequence_ = &p.sequence;
       }
       if (sequence_) {
         newseqSeen_ = false;
         stage_ = Stage::kPort;
       }
-    } else if (newseq && read[kType] == "standard") {
+    } else if (newseq && Equals(read[kType], "standard")) {
       newseqSeen_ = true;
       textSet_ = false;
       stage_ = Stage::kNewseq;
     }
     if (selfClosing) return End(name, depth);
-    open_.push_back(name);
+    open_[depth_++] = name;
     return true;
+  }
+
+  // An attribute's value as the parser keeps it: tab, LF, CR and CRLF each made one space.
+  static std::string_view ParsedValue(std::string_view raw, std::string& value) {
+    value.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      value += Is(c, kSpace) ? ' ' : c;
+    }
+    return value;
   }
 
   bool EndTag() {
     ++s_;
     const std::string_view name = Name();
-    if (open_.empty() || name != open_.back()) return false;
+    if (depth_ == 0 || name != open_[depth_ - 1]) return false;
     s_ = SkipSpace(s_);
-    if (s_ >= end_ || *s_ != '>') return false;
+    if (*s_ != '>') return false;
     ++s_;
-    open_.pop_back();
-    return End(name, open_.size());
+    return End(name, --depth_);
   }
 
   // The end of an element that started at depth: what the edit appends goes before its end tag.
@@ -612,43 +723,34 @@ class CfgEditor {
     return true;
   }
 
-  void TextNode(std::string_view raw) {
+  // The text from s_ up to lt, its '<'.
+  void TextNode(const char* lt) {
     // The newseq's first text gets the sequence where it stands.
-    if (stage_ == Stage::kNewseq && open_.size() == 5 && !textSet_) {
+    if (stage_ == Stage::kNewseq && depth_ == 5 && !textSet_) {
       textSet_ = true;
       out_.Text(CText(*sequence_));
       return;
     }
-    out_.ParsedText(raw);
+    out_.ParsedText(s_, lt);
   }
 
   bool Comment() {
     s_ += 3;
     const size_t at = std::string_view(s_, end_ - s_).find("-->");
     if (at == std::string_view::npos) return false;
-    const char* close = s_ + at;
-    out_.ParsedComment(std::string_view(s_, close - s_));
-    s_ = close + 3;
+    out_.ParsedComment(s_, s_ + at);
+    s_ += at + 3;
     return true;
   }
 
+  // The edited elements are always at the same depths: the appended nodes are written whole.
   void AppendNewseq(const std::string& sequence) {
-    out_.StartElement("newseq");
-    out_.Attribute("type", "standard");
-    out_.Text(CText(sequence));
-    out_.EndElement("newseq");
+    out_.Node(6 * sequence.size() + 64, [&](char* out) { return PutNewseq(out, sequence); });
   }
   void AppendPorts() {
-    CollectAppendedPorts(ports_, &found_, appended_);
-    for (const AppendedPort& a : appended_) {
-      out_.StartElement("port");
-      out_.Attribute("tag", a.tag);
-      out_.Attribute("type", a.type);
-      out_.Attribute("mask", a.mask);
-      out_.Attribute("defvalue", a.defvalue);
-      AppendNewseq(*a.sequence);
-      out_.EndElement("port");
-    }
+    CollectAppendedPorts(ports_, &scratch_.found, scratch_.appended);
+    for (const AppendedPort& a : scratch_.appended)
+      out_.Node(AppendedPortRoom(a), [&](char* out) { return PutAppendedPort(out, a); });
   }
   void AppendInput() {
     out_.StartElement("input");
@@ -659,11 +761,10 @@ class CfgEditor {
   const char* s_;
   const char* const end_;
   const std::vector<MameCfgPort>& ports_;
-  std::vector<char> found_;  // per entry: a port of the file took it
-  std::vector<AppendedPort> appended_;
-  std::vector<std::string_view> open_;  // the open elements' names
-  std::string scratch_[4];
+  EditScratch& scratch_;
   IndentedWriter out_;
+  std::string_view open_[kMaxDepth];  // the open elements' names
+  size_t depth_ = 0;
   Stage stage_ = Stage::kBeforeConfig;
   bool systemSeen_ = false, inputSeen_ = false, newseqSeen_ = false, textSet_ = false;
   const std::string* sequence_ = nullptr;  // the port being read gets it
@@ -680,7 +781,11 @@ bool EditMameCfgWithPorts(const std::string& bytes, const std::vector<MameCfgPor
   for (const MameCfgPort& p : ports)
     room += 128 + 6 * (p.tag.size() + p.type.size() + p.mask.size() + p.defvalue.size() +
                        p.sequence.size());
-  return CfgEditor(bytes, ports, edited, room).Run();
+  thread_local EditScratch scratch;
+  const size_t size = CfgEditor(bytes, ports, scratch, room).Run();
+  if (size == 0) return false;
+  edited.assign(scratch.out.data(), size);
+  return true;
 }
 
 std::string MameCfgWithPortsByDocument(const std::string& path, const std::string& bytes,
@@ -714,9 +819,7 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
   CollectAppendedPorts(ports, nullptr, written);
   // Written through a pointer into room made first: thousands of these files in a layout copy.
   size_t room = 128 + 6 * systemName.size();
-  for (const AppendedPort& w : written)
-    room += 128 + 6 * (w.tag.size() + w.type.size() + w.mask.size() + w.defvalue.size() +
-                       w.sequence->size());
+  for (const AppendedPort& w : written) room += AppendedPortRoom(w);
   bytes.clear();
   AppendMameCfgHead(bytes, "\n");
   const size_t head = bytes.size();
@@ -730,14 +833,9 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
   } else {
     out = Put(out, "\t\t<input>\n");
     for (const AppendedPort& w : written) {
-      out = Put(out, "\t\t\t<port");
-      out = PutAttribute(out, "tag", w.tag);
-      out = PutAttribute(out, "type", w.type);
-      out = PutAttribute(out, "mask", w.mask);
-      out = PutAttribute(out, "defvalue", w.defvalue);
-      out = Put(out, ">\n\t\t\t\t<newseq type=\"standard\">");
-      out = PutEscaped(out, CText(*w.sequence), false);
-      out = Put(out, "</newseq>\n\t\t\t</port>\n");
+      out = Put(out, "\t\t\t");
+      out = PutAppendedPort(out, w);
+      *out++ = '\n';
     }
     out = Put(out, "\t\t</input>\n");
   }
