@@ -216,7 +216,7 @@ char* Put(char* out, std::string_view text) {
   return out + text.size();
 }
 
-// A port FieldPort appends, with the texts the library keeps (up to a NUL).
+// A port FieldPort appends, with the texts the library keeps: each up to, and so ending at, a NUL.
 struct AppendedPort {
   std::string_view tag, type, mask, defvalue;
   const std::string* sequence;
@@ -242,19 +242,24 @@ void CollectAppendedPorts(const std::vector<MameCfgPort>& ports, const std::vect
   }
 }
 
-char* PutAttribute(char* out, std::string_view name, std::string_view value) {
-  *out++ = ' ';
-  out = Put(out, name);
-  out = Put(out, "=\"");
-  out = PutEscaped(out, value, true);
-  *out++ = '"';
-  return out;
+// PutEscaped for a given text, which the library keeps up to its first NUL: the scan stops at
+// the string's own NUL too, and the runs between escapes are copied whole.
+char* PutEscapedText(char* out, const char* text, bool attribute) {
+  const unsigned char escape = attribute ? kAttributeEscape : kTextEscape;
+  const char* p = text;
+  for (;;) {
+    const char* run = p;
+    while (!Is(*p, escape)) ++p;
+    out = Put(out, std::string_view(run, p - run));
+    if (*p == 0) return out;
+    out = PutEscaped(out, std::string_view(p++, 1), attribute);
+  }
 }
 
 // A newseq element's standard sequence, on one line.
 char* PutNewseq(char* out, const std::string& sequence) {
   out = Put(out, "<newseq type=\"standard\">");
-  out = PutEscaped(out, CText(sequence), false);
+  out = PutEscapedText(out, sequence.c_str(), false);
   return Put(out, "</newseq>");
 }
 
@@ -266,11 +271,15 @@ size_t AppendedPortRoom(const AppendedPort& w) {
 
 // An appended port from its start tag to its end tag, the input being at depth 2.
 char* PutAppendedPort(char* out, const AppendedPort& w) {
-  out = Put(out, "<port");
-  out = PutAttribute(out, "tag", w.tag);
-  out = PutAttribute(out, "type", w.type);
-  out = PutAttribute(out, "mask", w.mask);
-  out = PutAttribute(out, "defvalue", w.defvalue);
+  out = Put(out, "<port tag=\"");
+  out = PutEscapedText(out, w.tag.data(), true);
+  out = Put(out, "\" type=\"");
+  out = PutEscapedText(out, w.type.data(), true);
+  out = Put(out, "\" mask=\"");
+  out = PutEscapedText(out, w.mask.data(), true);
+  out = Put(out, "\" defvalue=\"");
+  out = PutEscapedText(out, w.defvalue.data(), true);
+  *out++ = '"';
   out = Put(out, ">\n\t\t\t\t");
   out = PutNewseq(out, *w.sequence);
   return Put(out, "\n\t\t\t</port>");
@@ -358,10 +367,6 @@ class IndentedWriter {
     p_ = plain ? Put(p_, raw) : PutParsedAttribute(p_, raw);
     *p_++ = '"';
   }
-  void Attribute(std::string_view name, std::string_view value) {
-    Room(name.size() + 6 * value.size() + 4);
-    p_ = PutAttribute(p_, name, value);
-  }
   // The text from text up to lt, its '<', as the parser read it: CR and CRLF made LF.
   void ParsedText(const char* text, const char* lt) {
     Room(6 * static_cast<size_t>(lt - text) + 1);
@@ -380,10 +385,10 @@ class IndentedWriter {
     }
     newline_ = indent_ = false;
   }
-  void Text(std::string_view value) {
+  void Text(const std::string& value) {
     Room(6 * value.size() + 1);
     CloseStartTag();
-    p_ = PutEscaped(p_, value, false);
+    p_ = PutEscapedText(p_, value.c_str(), false);
     newline_ = indent_ = false;
   }
   // The library writes "--" in a comment as "- -" and a final '-' as "- ".
@@ -531,22 +536,22 @@ class CfgEditor {
 
   // MAME indents with spaces: eight at a time while there is room to look.
   const char* SkipSpace(const char* p) const {
-    for (;;) {
+    while (Is(*p, kSpace)) {
+      ++p;
       if constexpr (std::endian::native == std::endian::little) {
-        if (end_ - p >= 8) {
+        while (*p == ' ' && end_ - p >= 8) {
           uint64_t eight;
           std::memcpy(&eight, p, 8);
           const uint64_t other = eight ^ 0x2020202020202020;
-          if (other == 0) {
-            p += 8;
-            continue;
+          if (other != 0) {
+            p += std::countr_zero(other) / 8;
+            break;
           }
-          p += std::countr_zero(other) / 8;
+          p += 8;
         }
       }
-      if (!Is(*p, kSpace)) return p;
-      ++p;
     }
+    return p;
   }
   std::string_view Name() {
     const char* start = s_;
@@ -700,7 +705,7 @@ class CfgEditor {
   // The end of an element that started at depth: what the edit appends goes before its end tag.
   bool End(std::string_view name, size_t depth) {
     if (stage_ == Stage::kNewseq && depth == 4) {
-      if (!textSet_) out_.Text(CText(*sequence_));
+      if (!textSet_) out_.Text(*sequence_);
       stage_ = Stage::kPort;
     } else if (stage_ == Stage::kPort && depth == 3) {
       if (!newseqSeen_) AppendNewseq(*sequence_);
@@ -728,7 +733,7 @@ class CfgEditor {
     // The newseq's first text gets the sequence where it stands.
     if (stage_ == Stage::kNewseq && depth_ == 5 && !textSet_) {
       textSet_ = true;
-      out_.Text(CText(*sequence_));
+      out_.Text(*sequence_);
       return;
     }
     out_.ParsedText(s_, lt);
