@@ -788,9 +788,10 @@ bool EditMameCfgWithPorts(const std::string& bytes, const std::vector<MameCfgPor
                        p.sequence.size());
   thread_local EditScratch scratch;
   const size_t size = CfgEditor(bytes, ports, scratch, room).Run();
-  if (size == 0) return false;
-  edited.assign(scratch.out.data(), size);
-  return true;
+  if (size != 0) edited.assign(scratch.out.data(), size);
+  // The room of an unusually large file is not kept.
+  if (scratch.out.size() > (size_t{1} << 20)) std::string().swap(scratch.out);
+  return size != 0;
 }
 
 std::string MameCfgWithPortsByDocument(const std::string& path, const std::string& bytes,
