@@ -17,7 +17,7 @@ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build build-fuzz
 
 mkdir -p build-fuzz/artifacts
-for target in ini key_table profile text; do
+for target in ini key_table mame_cfg profile text; do
   mkdir -p "build-fuzz/corpus/$target"
   log="build-fuzz/$target.log"
   # A slow input is a fault too: a file must never take seconds to read.

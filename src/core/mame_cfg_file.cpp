@@ -1,6 +1,9 @@
 #include "core/mame_cfg_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -143,16 +146,55 @@ std::string_view CText(const std::string& s) {
   return std::string_view(s.c_str());
 }
 
+// The XML library's character classes: names start with a letter, '_', ':' or any byte past
+// ASCII and go on with digits, '-' and '.' too; its white space is tab, LF, CR and space. The
+// other classes are where the editor's scans stop, and what the library's output escapes.
+enum : unsigned char {
+  kNameStart = 1,
+  kNameChar = 2,
+  kSpace = 4,
+  kAttributeStop = 8,  // a quote or what the parser or the output changes in a value
+  kTextStop = 16,      // the text's end or what the parser or the output changes in it
+  kCommentStop = 32,   // what the parser or the output changes in a comment
+  kAttributeEscape = 64,
+  kTextEscape = 128,
+};
+constexpr std::array<unsigned char, 256> kCharClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool control = c < 32;
+    const bool start =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 128;
+    const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    const bool textControl = control && c != '\t' && c != '\n' && c != '\r';
+    int k = 0;
+    if (start) k |= kNameStart;
+    if (name) k |= kNameChar;
+    if (space) k |= kSpace;
+    if (control || c == '"' || c == '\'' || c == '<' || c == '&') k |= kAttributeStop;
+    if (textControl || c == '\r' || c == '<' || c == '>' || c == '&') k |= kTextStop;
+    if (c == 0 || c == '-' || c == '\r') k |= kCommentStop;
+    if (control || c == '&' || c == '<' || c == '"') k |= kAttributeEscape;
+    if (textControl || c == '&' || c == '<' || c == '>') k |= kTextEscape;
+    t[c] = static_cast<unsigned char>(k);
+  }
+  return t;
+}();
+
+bool Is(char c, unsigned char kind) {
+  return (kCharClass[static_cast<unsigned char>(c)] & kind) != 0;
+}
+
 // The library's escaping: in an attribute every control character, '&', '<' and '"'; in
 // element text the control characters but tab, line feed and carriage return, '&', '<' and
 // '>'. Characters below 32 are written as two decimal digits. Writes at out, which has room for
 // six bytes per byte of text; answers the end.
 char* PutEscaped(char* out, std::string_view text, bool attribute) {
+  const unsigned char escape = attribute ? kAttributeEscape : kTextEscape;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    const bool plain = u < 32 ? !attribute && (c == '\t' || c == '\n' || c == '\r')
-                              : c != '&' && c != '<' && (attribute ? c != '"' : c != '>');
-    if (plain) {
+    if (!Is(c, escape)) {
       *out++ = c;
       continue;
     }
@@ -174,19 +216,586 @@ char* Put(char* out, std::string_view text) {
   return out + text.size();
 }
 
-char* PutAttribute(char* out, std::string_view name, std::string_view value) {
-  *out++ = ' ';
-  out = Put(out, name);
-  out = Put(out, "=\"");
-  out = PutEscaped(out, value, true);
+// A port FieldPort appends, with the texts the library keeps: each up to, and so ending at, a NUL.
+struct AppendedPort {
+  std::string_view tag, type, mask, defvalue;
+  const std::string* sequence;
+};
+
+// The ports appended for the entries the file does not hold (found, when given, false), in order.
+// An entry equal to an earlier appended port is that port, set once more; the library compares the
+// whole text with what it kept, so a text holding a NUL meets none.
+void CollectAppendedPorts(const std::vector<MameCfgPort>& ports, const std::vector<char>* found,
+                          std::vector<AppendedPort>& appended) {
+  appended.clear();
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (found && (*found)[i]) continue;
+    const MameCfgPort& p = ports[i];
+    auto same = std::find_if(appended.begin(), appended.end(), [&](const AppendedPort& w) {
+      return p.type == w.type && p.tag == w.tag && p.mask == w.mask && p.defvalue == w.defvalue;
+    });
+    if (same != appended.end())
+      same->sequence = &p.sequence;
+    else
+      appended.push_back(
+          {CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), &p.sequence});
+  }
+}
+
+// PutEscaped for a given text, which the library keeps up to its first NUL: the scan stops at
+// the string's own NUL too, and the runs between escapes are copied whole.
+char* PutEscapedText(char* out, const char* text, bool attribute) {
+  const unsigned char escape = attribute ? kAttributeEscape : kTextEscape;
+  const char* p = text;
+  for (;;) {
+    const char* run = p;
+    while (!Is(*p, escape)) ++p;
+    out = Put(out, std::string_view(run, p - run));
+    if (*p == 0) return out;
+    out = PutEscaped(out, std::string_view(p++, 1), attribute);
+  }
+}
+
+// A newseq element's standard sequence, on one line.
+char* PutNewseq(char* out, const std::string& sequence) {
+  out = Put(out, "<newseq type=\"standard\">");
+  out = PutEscapedText(out, sequence.c_str(), false);
+  return Put(out, "</newseq>");
+}
+
+// The room an appended port needs.
+size_t AppendedPortRoom(const AppendedPort& w) {
+  return 128 + 6 * (w.tag.size() + w.type.size() + w.mask.size() + w.defvalue.size() +
+                    w.sequence->size());
+}
+
+// An appended port from its start tag to its end tag, the input being at depth 2.
+char* PutAppendedPort(char* out, const AppendedPort& w) {
+  out = Put(out, "<port tag=\"");
+  out = PutEscapedText(out, w.tag.data(), true);
+  out = Put(out, "\" type=\"");
+  out = PutEscapedText(out, w.type.data(), true);
+  out = Put(out, "\" mask=\"");
+  out = PutEscapedText(out, w.mask.data(), true);
+  out = Put(out, "\" defvalue=\"");
+  out = PutEscapedText(out, w.defvalue.data(), true);
   *out++ = '"';
-  return out;
+  out = Put(out, ">\n\t\t\t\t");
+  out = PutNewseq(out, *w.sequence);
+  return Put(out, "\n\t\t\t</port>");
 }
 
 }  // namespace
 
-std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
-                             const std::vector<MameCfgPort>& ports) {
+namespace {
+
+// What one edit needs beyond its input and result, kept from file to file (thousands of files in
+// a layout copy): the output's room, which the string's resizing would fill with zeros each time.
+struct EditScratch {
+  std::string out;
+  std::vector<char> found;
+  std::vector<AppendedPort> appended;
+  std::string values[4];
+};
+
+// A value as the parser keeps it (tab, LF, CR and CRLF each made one space), escaped.
+char* PutParsedAttribute(char* out, std::string_view raw) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\r') {
+      c = ' ';
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    } else if (c == '\t' || c == '\n') {
+      c = ' ';
+    }
+    if (Is(c, kAttributeEscape))
+      out = PutEscaped(out, std::string_view(&c, 1), true);
+    else
+      *out++ = c;
+  }
+  return out;
+}
+
+// The library's indented output (a tab per level), run while the file is read: it keeps whether
+// the next node starts a new line and is indented, and an element's start tag is closed by '>'
+// or " />" once its next node, or its end, is known. Writes through a pointer into the room of
+// out, made larger when a node needs more.
+class IndentedWriter {
+ public:
+  IndentedWriter(std::string& out, size_t room) : out_(out) {
+    if (out_.size() < room) out_.resize(room);
+    p_ = out_.data();
+    end_ = p_ + out_.size();
+  }
+
+  void Raw(std::string_view text) {
+    Room(text.size());
+    p_ = Put(p_, text);
+  }
+
+  void StartElement(std::string_view name) {
+    BeginNode(name.size() + 1);
+    *p_++ = '<';
+    p_ = Put(p_, name);
+    open_ = true;
+    ++depth_;
+    newline_ = indent_ = true;
+  }
+  // A whole element, needing room for n bytes, written by put.
+  template <typename Put>
+  void Node(size_t n, const Put& put) {
+    BeginNode(n);
+    p_ = put(p_);
+    newline_ = indent_ = true;
+  }
+  void StartDeclaration() {
+    BeginNode(5);
+    p_ = Put(p_, "<?xml");
+  }
+  void EndDeclaration() {
+    Room(2);
+    p_ = Put(p_, "?>");
+    newline_ = indent_ = true;
+  }
+  // A value as the parser read it; plain when it holds nothing the parser or output changes.
+  void ParsedAttribute(std::string_view name, std::string_view raw, bool plain) {
+    Room(name.size() + 6 * raw.size() + 4);
+    *p_++ = ' ';
+    p_ = Put(p_, name);
+    *p_++ = '=';
+    *p_++ = '"';
+    p_ = plain ? Put(p_, raw) : PutParsedAttribute(p_, raw);
+    *p_++ = '"';
+  }
+  // The text from text up to lt, its '<', as the parser read it: CR and CRLF made LF.
+  void ParsedText(const char* text, const char* lt) {
+    Room(6 * static_cast<size_t>(lt - text) + 1);
+    CloseStartTag();
+    for (;;) {
+      const char* run = text;
+      while (!Is(*text, kTextStop)) ++text;
+      p_ = Put(p_, std::string_view(run, text - run));
+      if (text == lt) break;
+      if (*text == '\r') {
+        *p_++ = '\n';
+        text += text[1] == '\n' ? 2 : 1;
+      } else {
+        p_ = PutEscaped(p_, std::string_view(text++, 1), false);
+      }
+    }
+    newline_ = indent_ = false;
+  }
+  void Text(const std::string& value) {
+    Room(6 * value.size() + 1);
+    CloseStartTag();
+    p_ = PutEscapedText(p_, value.c_str(), false);
+    newline_ = indent_ = false;
+  }
+  // The library writes "--" in a comment as "- -" and a final '-' as "- ".
+  void ParsedComment(const char* text, const char* close) {
+    BeginNode(2 * static_cast<size_t>(close - text) + 7);
+    p_ = Put(p_, "<!--");
+    for (;;) {
+      const char* run = text;
+      while (!Is(*text, kCommentStop)) ++text;
+      p_ = Put(p_, std::string_view(run, text - run));
+      if (text == close) break;
+      if (*text == '\r') {
+        *p_++ = '\n';
+        text += text[1] == '\n' ? 2 : 1;
+      } else {
+        *p_++ = '-';
+        if (text + 1 == close || text[1] == '-') *p_++ = ' ';
+        ++text;
+      }
+    }
+    p_ = Put(p_, "-->");
+    newline_ = indent_ = true;
+  }
+  void EndElement(std::string_view name) {
+    Room(name.size() + depth_ + 12);
+    --depth_;
+    if (open_) {
+      p_ = Put(p_, " />");
+      open_ = false;
+    } else {
+      PutIndent();
+      *p_++ = '<';
+      *p_++ = '/';
+      p_ = Put(p_, name);
+      *p_++ = '>';
+    }
+    newline_ = indent_ = true;
+  }
+  // The length written.
+  size_t Finish() {
+    Room(1);
+    if (newline_) *p_++ = '\n';
+    return static_cast<size_t>(p_ - out_.data());
+  }
+
+ private:
+  void Room(size_t n) {
+    if (static_cast<size_t>(end_ - p_) >= n) return;
+    const size_t used = static_cast<size_t>(p_ - out_.data());
+    out_.resize(std::max(2 * out_.size(), used + n));
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+  void CloseStartTag() {
+    if (open_) *p_++ = '>';
+    open_ = false;
+  }
+  // Needs room for depth_ + 9 bytes.
+  void PutIndent() {
+    if (newline_) *p_++ = '\n';
+    if (!indent_) return;
+    if (depth_ <= 8) {
+      std::memcpy(p_, "\t\t\t\t\t\t\t\t", 8);
+      p_ += depth_;
+    } else {
+      for (size_t i = 0; i < depth_; ++i) *p_++ = '\t';
+    }
+  }
+  void BeginNode(size_t n) {
+    Room(n + depth_ + 10);
+    CloseStartTag();
+    PutIndent();
+  }
+
+  std::string& out_;
+  char* p_;
+  char* end_;
+  size_t depth_ = 0;
+  bool open_ = false;     // a start tag waits for its '>' or " />"
+  bool newline_ = false;  // the next node starts a line
+  bool indent_ = true;    // and is indented
+};
+
+template <size_t N>
+bool Equals(std::string_view s, const char (&literal)[N]) {
+  return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+
+// MameCfgWithPorts's edit in one pass over the bytes, written as the library's document would
+// be. Declines (false) what it does not read the library's way for sure: entities, CDATA, a
+// DOCTYPE, processing instructions but a leading declaration, text outside the elements, and
+// anything malformed. The bytes end with the string's NUL, which stops every scan.
+class CfgEditor {
+ public:
+  CfgEditor(const std::string& bytes, const std::vector<MameCfgPort>& ports, EditScratch& scratch,
+            size_t room)
+      : s_(bytes.data()),
+        end_(bytes.data() + bytes.size()),
+        ports_(ports),
+        scratch_(scratch),
+        out_(scratch.out, room) {
+    scratch_.found.assign(ports.size(), 0);
+  }
+
+  // The length of the edited bytes, at the start of scratch.out; 0 when declined.
+  size_t Run() {
+    if (end_ - s_ >= 3 && std::memcmp(s_, "\xEF\xBB\xBF", 3) == 0) s_ += 3;
+    const char* first = SkipSpace(s_);
+    if (end_ - first >= 5 && std::memcmp(first, "<?xml", 5) == 0) {
+      s_ = first + 5;
+      if (!Declaration()) return 0;
+    } else {
+      out_.Raw("<?xml version=\"1.0\"?>\n");
+    }
+    for (;;) {
+      const char* lt = SkipSpace(s_);
+      if (lt == end_) break;
+      if (*lt != '<') {
+        // Text outside the elements is dropped by the parser: left to it.
+        if (depth_ == 0) return 0;
+        lt = static_cast<const char*>(std::memchr(lt, '<', end_ - lt));
+        if (!lt) return 0;
+        TextNode(lt);
+      }
+      s_ = lt + 1;
+      bool ok;
+      if (Is(*s_, kNameStart))
+        ok = StartTag();
+      else if (*s_ == '/')
+        ok = EndTag();
+      else if (s_[0] == '!' && s_[1] == '-' && s_[2] == '-')
+        ok = Comment();
+      else
+        ok = false;
+      if (!ok) return 0;
+    }
+    if (depth_ != 0 || stage_ != Stage::kAfterConfig) return 0;
+    return out_.Finish();
+  }
+
+ private:
+  // Where the reading stands in the edited path mameconfig/system/input/port/newseq.
+  enum class Stage { kBeforeConfig, kConfig, kSystem, kInput, kPort, kNewseq, kAfterConfig };
+  static constexpr size_t kMaxDepth = 64;
+
+  // MAME indents with spaces: eight at a time while there is room to look.
+  const char* SkipSpace(const char* p) const {
+    while (Is(*p, kSpace)) {
+      ++p;
+      if constexpr (std::endian::native == std::endian::little) {
+        while (*p == ' ' && end_ - p >= 8) {
+          uint64_t eight;
+          std::memcpy(&eight, p, 8);
+          const uint64_t other = eight ^ 0x2020202020202020;
+          if (other != 0) {
+            p += std::countr_zero(other) / 8;
+            break;
+          }
+          p += 8;
+        }
+      }
+    }
+    return p;
+  }
+  std::string_view Name() {
+    const char* start = s_;
+    while (Is(*s_, kNameChar)) ++s_;
+    return std::string_view(start, s_ - start);
+  }
+
+  // After "<?xml": its attributes up to the first "?>", as the parser reads them there.
+  bool Declaration() {
+    const size_t at = std::string_view(s_, end_ - s_).find("?>");
+    if (at == std::string_view::npos) return false;
+    const char* close = s_ + at;
+    if (s_ != close && !Is(*s_, kSpace)) return false;
+    out_.StartDeclaration();
+    for (;;) {
+      s_ = SkipSpace(s_);
+      if (s_ == close) break;
+      std::string_view name, value;
+      bool plain;
+      if (!Attribute(close, name, value, plain)) return false;
+      out_.ParsedAttribute(name, value, plain);
+    }
+    out_.EndDeclaration();
+    s_ = close + 2;
+    return true;
+  }
+
+  // name, optional space, '=', optional space, a quoted value ending before limit; plain when
+  // the value holds nothing the parser or the output changes.
+  bool Attribute(const char* limit, std::string_view& name, std::string_view& value, bool& plain) {
+    if (!Is(*s_, kNameStart)) return false;
+    name = Name();
+    s_ = SkipSpace(s_);
+    if (*s_ != '=') return false;
+    s_ = SkipSpace(s_ + 1);
+    if (*s_ != '"' && *s_ != '\'') return false;
+    const char quote = *s_++;
+    const char* p = s_;
+    plain = true;
+    for (;;) {
+      while (!Is(*p, kAttributeStop)) ++p;
+      if (p >= limit) return false;
+      if (*p == quote) break;
+      plain = false;
+      ++p;
+    }
+    value = std::string_view(s_, p - s_);
+    s_ = p + 1;
+    // The parser refuses a name right after the quote.
+    return !Is(*s_, kNameStart);
+  }
+
+  bool StartTag() {
+    const std::string_view name = Name();
+    const size_t depth = depth_;
+    if (depth == kMaxDepth) return false;
+    out_.StartElement(name);
+    // The attributes the edit reads: a port's four, a newseq's type (the first of each name).
+    enum { kType, kTag, kMask, kDefvalue, kRead };
+    const bool port = stage_ == Stage::kInput && depth == 3 && Equals(name, "port");
+    const bool newseq =
+        stage_ == Stage::kPort && depth == 4 && !newseqSeen_ && Equals(name, "newseq");
+    std::string_view read[kRead];
+    bool seen[kRead] = {};
+    bool selfClosing = false;
+    for (;;) {
+      const char* before = s_;
+      s_ = SkipSpace(s_);
+      if (*s_ == '>') {
+        ++s_;
+        break;
+      }
+      if (*s_ == '/') {
+        if (s_[1] != '>') return false;
+        s_ += 2;
+        selfClosing = true;
+        break;
+      }
+      if (s_ == before) return false;  // no space after the name or value
+      std::string_view attribute, value;
+      bool plain;
+      if (!Attribute(end_, attribute, value, plain)) return false;
+      out_.ParsedAttribute(attribute, value, plain);
+      if (port || newseq) {
+        int k = Equals(attribute, "type")       ? kType
+                : !port                         ? kRead
+                : Equals(attribute, "tag")      ? kTag
+                : Equals(attribute, "mask")     ? kMask
+                : Equals(attribute, "defvalue") ? kDefvalue
+                                                : kRead;
+        if (k != kRead && !seen[k]) {
+          seen[k] = true;
+          read[k] = plain ? value : ParsedValue(value, scratch_.values[k]);
+        }
+      }
+    }
+    if (stage_ == Stage::kBeforeConfig && depth == 0 && Equals(name, "mameconfig")) {
+      stage_ = Stage::kConfig;
+    } else if (stage_ == Stage::kConfig && depth == 1 && !systemSeen_ && Equals(name, "system")) {
+      systemSeen_ = true;
+      stage_ = Stage::kSystem;
+    } else if (stage_ == Stage::kSystem && depth == 2 && !inputSeen_ && Equals(name, "input")) {
+      inputSeen_ = true;
+      stage_ = Stage::kInput;
+    } else if (port) {
+      // The entries MAME would take this port for, unless an earlier one took them.
+      sequence_ = nullptr;
+      for (size_t i = 0; i < ports_.size(); ++i) {
+        const MameCfgPort& p = ports_[i];
+        if (scratch_.found[i] || p.type != read[kType] || p.tag != read[kTag] ||
+            p.mask != read[kMask] || p.defvalue != read[kDefvalue])
+          continue;
+        scratch_.found[i] = 1;
+        sequence_ = &p.sequence;
+      }
+      if (sequence_) {
+        newseqSeen_ = false;
+        stage_ = Stage::kPort;
+      }
+    } else if (newseq && Equals(read[kType], "standard")) {
+      newseqSeen_ = true;
+      textSet_ = false;
+      stage_ = Stage::kNewseq;
+    }
+    if (selfClosing) return End(name, depth);
+    open_[depth_++] = name;
+    return true;
+  }
+
+  // An attribute's value as the parser keeps it: tab, LF, CR and CRLF each made one space.
+  static std::string_view ParsedValue(std::string_view raw, std::string& value) {
+    value.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      value += Is(c, kSpace) ? ' ' : c;
+    }
+    return value;
+  }
+
+  bool EndTag() {
+    ++s_;
+    const std::string_view name = Name();
+    if (depth_ == 0 || name != open_[depth_ - 1]) return false;
+    s_ = SkipSpace(s_);
+    if (*s_ != '>') return false;
+    ++s_;
+    return End(name, --depth_);
+  }
+
+  // The end of an element that started at depth: what the edit appends goes before its end tag.
+  bool End(std::string_view name, size_t depth) {
+    if (stage_ == Stage::kNewseq && depth == 4) {
+      if (!textSet_) out_.Text(*sequence_);
+      stage_ = Stage::kPort;
+    } else if (stage_ == Stage::kPort && depth == 3) {
+      if (!newseqSeen_) AppendNewseq(*sequence_);
+      stage_ = Stage::kInput;
+    } else if (stage_ == Stage::kInput && depth == 2) {
+      AppendPorts();
+      stage_ = Stage::kSystem;
+    } else if (stage_ == Stage::kSystem && depth == 1) {
+      if (!inputSeen_) AppendInput();
+      stage_ = Stage::kConfig;
+    } else if (stage_ == Stage::kConfig && depth == 0) {
+      if (!systemSeen_) {
+        out_.StartElement("system");
+        AppendInput();
+        out_.EndElement("system");
+      }
+      stage_ = Stage::kAfterConfig;
+    }
+    out_.EndElement(name);
+    return true;
+  }
+
+  // The text from s_ up to lt, its '<'.
+  void TextNode(const char* lt) {
+    // The newseq's first text gets the sequence where it stands.
+    if (stage_ == Stage::kNewseq && depth_ == 5 && !textSet_) {
+      textSet_ = true;
+      out_.Text(*sequence_);
+      return;
+    }
+    out_.ParsedText(s_, lt);
+  }
+
+  bool Comment() {
+    s_ += 3;
+    const size_t at = std::string_view(s_, end_ - s_).find("-->");
+    if (at == std::string_view::npos) return false;
+    out_.ParsedComment(s_, s_ + at);
+    s_ += at + 3;
+    return true;
+  }
+
+  // The edited elements are always at the same depths: the appended nodes are written whole.
+  void AppendNewseq(const std::string& sequence) {
+    out_.Node(6 * sequence.size() + 64, [&](char* out) { return PutNewseq(out, sequence); });
+  }
+  void AppendPorts() {
+    CollectAppendedPorts(ports_, &scratch_.found, scratch_.appended);
+    for (const AppendedPort& a : scratch_.appended)
+      out_.Node(AppendedPortRoom(a), [&](char* out) { return PutAppendedPort(out, a); });
+  }
+  void AppendInput() {
+    out_.StartElement("input");
+    AppendPorts();
+    out_.EndElement("input");
+  }
+
+  const char* s_;
+  const char* const end_;
+  const std::vector<MameCfgPort>& ports_;
+  EditScratch& scratch_;
+  IndentedWriter out_;
+  std::string_view open_[kMaxDepth];  // the open elements' names
+  size_t depth_ = 0;
+  Stage stage_ = Stage::kBeforeConfig;
+  bool systemSeen_ = false, inputSeen_ = false, newseqSeen_ = false, textSet_ = false;
+  const std::string* sequence_ = nullptr;  // the port being read gets it
+};
+
+}  // namespace
+
+bool EditMameCfgWithPorts(const std::string& bytes, const std::vector<MameCfgPort>& ports,
+                          std::string& edited) {
+  // The parser reads entities and stops at a NUL its own way.
+  if (std::memchr(bytes.data(), '&', bytes.size()) || std::memchr(bytes.data(), 0, bytes.size()))
+    return false;
+  size_t room = bytes.size() + 256;
+  for (const MameCfgPort& p : ports)
+    room += 128 + 6 * (p.tag.size() + p.type.size() + p.mask.size() + p.defvalue.size() +
+                       p.sequence.size());
+  thread_local EditScratch scratch;
+  const size_t size = CfgEditor(bytes, ports, scratch, room).Run();
+  if (size != 0) edited.assign(scratch.out.data(), size);
+  // The room of an unusually large file is not kept.
+  if (scratch.out.size() > (size_t{1} << 20)) std::string().swap(scratch.out);
+  return size != 0;
+}
+
+std::string MameCfgWithPortsByDocument(const std::string& path, const std::string& bytes,
+                                       const std::vector<MameCfgPort>& ports) {
   pugi::xml_document doc;
   ParseMameCfgDocument(path, bytes, doc);
   pugi::xml_node input = FirstOrAppend(FirstOrAppend(doc.child("mameconfig"), "system"), "input");
@@ -197,6 +806,13 @@ std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
   return MameCfgDocumentBytes(doc);
 }
 
+std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
+                             const std::vector<MameCfgPort>& ports) {
+  std::string edited;
+  if (EditMameCfgWithPorts(bytes, ports, edited)) return edited;
+  return MameCfgWithPortsByDocument(path, bytes, ports);
+}
+
 bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCfgPort>& ports,
                          std::string& bytes) {
   // The template's name goes through the parser: what it would read otherwise ("&amp;", a tab
@@ -204,27 +820,12 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
   for (char c : systemName)
     if (c == '&' || c == '"' || c == '<' || static_cast<unsigned char>(c) < 32) return false;
   // A field met twice (the same four attributes) is one port, set once more.
-  struct Written {
-    std::string_view tag, type, mask, defvalue;
-    const std::string* sequence;
-  };
-  std::vector<Written> written;
+  std::vector<AppendedPort> written;
   written.reserve(ports.size());
+  CollectAppendedPorts(ports, nullptr, written);
   // Written through a pointer into room made first: thousands of these files in a layout copy.
   size_t room = 128 + 6 * systemName.size();
-  for (const MameCfgPort& p : ports) {
-    auto same = std::find_if(written.begin(), written.end(), [&](const Written& w) {
-      return p.type == w.type && p.tag == w.tag && p.mask == w.mask && p.defvalue == w.defvalue;
-    });
-    if (same != written.end()) {
-      same->sequence = &p.sequence;
-      continue;
-    }
-    written.push_back({CText(p.tag), CText(p.type), CText(p.mask), CText(p.defvalue), &p.sequence});
-  }
-  for (const Written& w : written)
-    room += 128 + 6 * (w.tag.size() + w.type.size() + w.mask.size() + w.defvalue.size() +
-                       w.sequence->size());
+  for (const AppendedPort& w : written) room += AppendedPortRoom(w);
   bytes.clear();
   AppendMameCfgHead(bytes, "\n");
   const size_t head = bytes.size();
@@ -237,15 +838,10 @@ bool NewMameCfgWithPorts(const std::string& systemName, const std::vector<MameCf
     out = Put(out, "\t\t<input />\n");
   } else {
     out = Put(out, "\t\t<input>\n");
-    for (const Written& w : written) {
-      out = Put(out, "\t\t\t<port");
-      out = PutAttribute(out, "tag", w.tag);
-      out = PutAttribute(out, "type", w.type);
-      out = PutAttribute(out, "mask", w.mask);
-      out = PutAttribute(out, "defvalue", w.defvalue);
-      out = Put(out, ">\n\t\t\t\t<newseq type=\"standard\">");
-      out = PutEscaped(out, CText(*w.sequence), false);
-      out = Put(out, "</newseq>\n\t\t\t</port>\n");
+    for (const AppendedPort& w : written) {
+      out = Put(out, "\t\t\t");
+      out = PutAppendedPort(out, w);
+      *out++ = '\n';
     }
     out = Put(out, "\t\t</input>\n");
   }

@@ -65,6 +65,13 @@ struct MameCfgPort {
 // when missing), everything else kept. Throws FileError naming path when the bytes do not parse.
 std::string MameCfgWithPorts(const std::string& path, const std::string& bytes,
                              const std::vector<MameCfgPort>& ports);
+// The two ways MameCfgWithPorts makes those bytes. The XML library's document takes any file
+// (and throws FileError as it does); the one-pass editor takes the files MAME and the library
+// write and their near kin, gives the same bytes, and answers false for anything else.
+std::string MameCfgWithPortsByDocument(const std::string& path, const std::string& bytes,
+                                       const std::vector<MameCfgPort>& ports);
+bool EditMameCfgWithPorts(const std::string& bytes, const std::vector<MameCfgPort>& ports,
+                          std::string& edited);
 // The same for a new file, MameCfgTemplate(systemName), byte for byte, written without an XML
 // document: thousands of them in a layout copy. False when the name needs the XML parser's own
 // reading (an entity, a control character): MameCfgWithPorts does it then.
