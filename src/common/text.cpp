@@ -129,6 +129,13 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
+void Utf8ToCp1252(std::string_view text, std::string& out) {
+  if (AsciiRun(text, 0) == text.size())
+    out.assign(text);
+  else
+    out = Utf8ToCp1252(text);
+}
+
 bool IsValidUtf8(std::string_view text) {
   char32_t cp = 0;
   for (size_t i = 0; i < text.size();) {

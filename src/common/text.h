@@ -12,6 +12,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 // UTF-8 to Windows-1252; characters the code page lacks become '?', and so does each byte of
 // a malformed sequence (overlong form, surrogate, cut sequence, past U+10FFFF).
 std::string Utf8ToCp1252(std::string_view text);
+// The same into out, in place: a text of plain ASCII (nearly all) is copied as it stands,
+// without a string in between.
+void Utf8ToCp1252(std::string_view text, std::string& out);
 // True when text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 

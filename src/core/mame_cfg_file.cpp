@@ -285,10 +285,6 @@ char* PutAppendedPort(char* out, const AppendedPort& w) {
   return Put(out, "\n\t\t\t</port>");
 }
 
-}  // namespace
-
-namespace {
-
 // What one edit needs beyond its input and result, kept from file to file (thousands of files in
 // a layout copy): the output's room, which the string's resizing would fill with zeros each time.
 struct EditScratch {

@@ -359,21 +359,6 @@ int MameDb::FindDriver(const std::string& name) const {
   return -1;
 }
 
-namespace {
-
-// A field read from the file, in the code page, made in place: nearly every value is plain
-// ASCII, copied as it stands without a string in between.
-void SetCp1252(std::string& field, const char* utf8) {
-  const char* end = utf8;
-  while (*end && static_cast<unsigned char>(*end) < 0x80) ++end;
-  if (*end)
-    field = Utf8ToCp1252(utf8);
-  else
-    field.assign(utf8, static_cast<size_t>(end - utf8));
-}
-
-}  // namespace
-
 bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDbProgress& progress,
                 const ProgressClock& clock) {
   db = MameDb();
@@ -403,14 +388,14 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
     for (pugi::xml_node g = root.first_child(); g; g = g.next_sibling()) {
       if (g.type() != pugi::node_element) continue;
       MameDbGame game;
-      SetCp1252(game.name, g.attribute("name").value());
-      SetCp1252(game.description, g.child("description").text().get());
-      SetCp1252(game.driver, g.attribute("sourcefile").value());
+      Utf8ToCp1252(g.attribute("name").value(), game.name);
+      Utf8ToCp1252(g.child("description").text().get(), game.description);
+      Utf8ToCp1252(g.attribute("sourcefile").value(), game.driver);
       pugi::xml_node input = g.child("input");
-      SetCp1252(game.buttons, input.attribute("buttons").as_string("0"));
-      SetCp1252(game.players, input.attribute("players").as_string("0"));
+      Utf8ToCp1252(input.attribute("buttons").as_string("0"), game.buttons);
+      Utf8ToCp1252(input.attribute("players").as_string("0"), game.players);
       pugi::xml_node control = input.child("control");
-      SetCp1252(game.joystick, control.attribute("type").value());
+      Utf8ToCp1252(control.attribute("type").value(), game.joystick);
       if (game.joystick == "joy")
         game.joystick += " " + Utf8ToCp1252(control.attribute("ways").as_string("0")) + " ways";
       pugi::xml_node bits = input.child("bits");
@@ -421,7 +406,7 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
       for (pugi::xml_node b = bits.first_child(); b; b = b.next_sibling()) {
         if (b.type() != pugi::node_element) continue;
         MameDbBit& bit = game.bits.emplace_back();
-        SetCp1252(bit.type, b.name());
+        Utf8ToCp1252(b.name(), bit.type);
         // One walk over the attributes; the first of a name counts, as a look-up by name finds.
         std::string* values[] = {&bit.tag, &bit.mask, &bit.defvalue};
         bool seen[3] = {false, false, false};
@@ -430,7 +415,7 @@ bool LoadMameDb(const std::string& path, MameDb& db, MessageBoxes& boxes, MameDb
           const int k = name == "tag" ? 0 : name == "bit" ? 1 : name == "defvalue" ? 2 : -1;
           if (k < 0 || seen[k]) continue;
           seen[k] = true;
-          SetCp1252(*values[k], a.value());
+          Utf8ToCp1252(a.value(), *values[k]);
         }
       }
 
